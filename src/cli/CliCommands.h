@@ -1,0 +1,5 @@
+#pragma once
+
+#include <QStringList>
+
+// Entry points of the subcommands; each returns the process exit status.
