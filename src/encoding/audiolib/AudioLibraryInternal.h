@@ -68,6 +68,9 @@ public:
 // The streamed WAVE header command-line encoders read from standard input.
 QByteArray StreamedWaveHeader(int ASampleRate, int AChannels, quint32 ADataSize = 0xFFFFFFFFu);
 
+// Silences FFmpeg's own console messages (once per process).
+void QuietLibraryLog();
+
 // "file:" keeps libavformat from reading a protocol name out of a path with a colon.
 QByteArray AVFileUrl(const QString &AFilename);
 

@@ -122,7 +122,10 @@ public:
   // the program in AEncodersFolder under its Windows or Linux name, then on PATH, and adjusts
   // the switches the Linux builds want (flac --ignore-chunk-sizes, mpcenc --overwrite,
   // wavpack -y -i with -o for the output, "/r /c" style gain switches, wildcards expanded).
-  static TTranslatedCommand Translate(const QString &ACommandLine, const QString &AEncodersFolder);
+  // Every path of APaths that appears in double quotes stays one argument exactly as given,
+  // whatever it contains (a double quote cannot otherwise survive the Windows quoting).
+  static TTranslatedCommand Translate(const QString &ACommandLine, const QString &AEncodersFolder,
+                                      const QStringList &APaths = {});
   // Full path of a program by its Windows or Linux name: AEncodersFolder first, then PATH.
   static QString FindProgram(const QString &AName, const QString &AEncodersFolder);
   // "lame" for "C:\x\LAME.EXE", "/usr/bin/lame" or "lame"; "oggenc" for "oggenc2.exe".

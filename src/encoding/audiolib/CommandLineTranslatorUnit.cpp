@@ -141,9 +141,26 @@ QString TCommandLineTranslator::FindProgram(const QString &AName, const QString 
 }
 
 TTranslatedCommand TCommandLineTranslator::Translate(const QString &ACommandLine,
-                                                     const QString &AEncodersFolder) {
+                                                     const QString &AEncodersFolder,
+                                                     const QStringList &APaths) {
   TTranslatedCommand Result;
-  const QString Line = ACommandLine.trimmed();
+  // Known paths are swapped for private-use placeholders while the line is split.
+  QString Line = ACommandLine.trimmed();
+  QStringList Placeholders;
+  for (qsizetype I = 0; I < APaths.size() && I < 0x1000; ++I) {
+    if (APaths.at(I).isEmpty())
+      continue;
+    const QString Quoted = QLatin1Char('"') + APaths.at(I) + QLatin1Char('"');
+    const QString Mark = QString(QChar(char16_t(0xE000 + I)));
+    if (Line.contains(Quoted)) {
+      Line.replace(Quoted, Mark);
+      Placeholders.append(Mark);
+    }
+  }
+  auto Restore = [&](QString &AText) {
+    for (const QString &M : Placeholders)
+      AText.replace(M, APaths.at(M.at(0).unicode() - 0xE000));
+  };
   if (Line.isEmpty())
     return Result;
   QString Program;
@@ -158,6 +175,9 @@ TTranslatedCommand TCommandLineTranslator::Translate(const QString &ACommandLine
     Program = Line.left(End);
     Args = QProcess::splitCommand(Line.mid(End));
   }
+  Restore(Program);
+  for (QString &A : Args)
+    Restore(A);
   Result.Name = PlainName(Program);
   // A program given by a runnable path is taken as it is; a Windows path or name is looked
   // up beside it, in the encoders folder, then on PATH.

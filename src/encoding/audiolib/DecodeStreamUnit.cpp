@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -43,6 +44,12 @@ QString AudioErrorText(int ACode) {
   default:
     return QString();
   }
+}
+
+void QuietLibraryLog() {
+  // Damaged sources are reported through our codes; FFmpeg's console chatter helps nobody.
+  static std::once_flag Once;
+  std::call_once(Once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 QByteArray AVFileUrl(const QString &AFilename) {
@@ -82,6 +89,7 @@ private:
   int FChannels = 0;
   qint64 FLength = 0;
   qint64 FDelivered = 0;
+  qint64 FSkip = 0; // leading frames still to drop
   std::vector<qint16> FPending; // converted frames not yet handed out
   size_t FPendingPos = 0;       // in samples
   bool FInputDone = false;
@@ -155,8 +163,16 @@ TAudioError TFFmpegBackend::Open(const QString &AFilename) {
     FLength = ScanLength(AFilename, Id == AV_CODEC_ID_NONE);
   else
     FLength = av_rescale_q(St->duration, St->time_base, AVRational{1, FRate});
-  if (FLength < 0)
-    FLength = 0;
+  // Nothing records the delay in these streams, but it is fixed: the layer II filter bank
+  // delays by 481 samples, and AAC-LC encoders put one 1024-sample priming frame in front.
+  // Only that silence is dropped; MPEG files with a gapless record are trimmed by FFmpeg.
+  if (Id == AV_CODEC_ID_MP2)
+    FSkip = 481;
+  else if (Id == AV_CODEC_ID_AAC && std::strcmp(Fmt, "aac") == 0 &&
+           Par->profile == FF_PROFILE_AAC_LOW)
+    FSkip = 1024;
+  FSkip = std::min(FSkip, std::max<qint64>(FLength, 0));
+  FLength = std::max<qint64>(FLength - FSkip, 0);
   return TAudioError::aeOK;
 }
 
@@ -325,6 +341,12 @@ qint64 TFFmpegBackend::Read(qint16 *ADest, qint64 AMaxFrames) {
         break;
       continue;
     }
+    if (FSkip > 0) {
+      const qint64 Drop = std::min<qint64>(qint64(Avail), FSkip);
+      FPendingPos += size_t(Drop) * size_t(FChannels);
+      FSkip -= Drop;
+      continue;
+    }
     const qint64 N = std::min<qint64>(qint64(Avail), AMaxFrames - Done);
     std::memcpy(ADest + Done * FChannels, FPending.data() + FPendingPos,
                 size_t(N) * size_t(FChannels) * sizeof(qint16));
@@ -357,6 +379,7 @@ TDecodeStream::~TDecodeStream() {
 
 std::unique_ptr<TDecodeStream> TDecodeStream::CreateFile(const QString &AFilename,
                                                          TAudioError *AError) {
+  QuietLibraryLog();
   TAudioError Err = TAudioError::aeOK;
   std::unique_ptr<TDecoderBackend> Backend;
   QFile F(AFilename);
