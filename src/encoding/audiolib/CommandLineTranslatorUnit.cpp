@@ -97,6 +97,24 @@ void AdjustArguments(const QString &AName, QStringList &AArgs) {
     AArgs = ExpandWildcards(AArgs);
 }
 
+// The album-gain forms end in an unquoted folder pattern ("F*.mp3") that Windows writes in
+// its short form; here the folder may contain spaces, so a trailing pattern whose folder
+// exists is kept whole.
+QStringList SplitArguments(const QString &ARest) {
+  const QString Rest = ARest.trimmed();
+  if (!Rest.endsWith(QLatin1Char('"')) &&
+      (Rest.contains(QLatin1Char('*')) || Rest.contains(QLatin1Char('?')))) {
+    for (qsizetype I = 1; I < Rest.size(); ++I) {
+      if (Rest.at(I) != QLatin1Char('/') || !Rest.at(I - 1).isSpace())
+        continue;
+      const QString Pattern = Rest.mid(I);
+      if (QFileInfo(Pattern).dir().exists() && !QFileInfo(Pattern).dir().path().contains(QLatin1Char('"')))
+        return QProcess::splitCommand(Rest.left(I)) << Pattern;
+    }
+  }
+  return QProcess::splitCommand(Rest);
+}
+
 } // namespace
 
 QString TCommandLineTranslator::PlainName(const QString &AProgram) {
@@ -173,7 +191,7 @@ TTranslatedCommand TCommandLineTranslator::Translate(const QString &ACommandLine
   } else {
     const qsizetype End = ProgramEnd(Line);
     Program = Line.left(End);
-    Args = QProcess::splitCommand(Line.mid(End));
+    Args = SplitArguments(Line.mid(End));
   }
   Restore(Program);
   for (QString &A : Args)
