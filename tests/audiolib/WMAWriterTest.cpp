@@ -45,6 +45,24 @@ TEST(WMAWriter, RoundTripKeepsEverySample) {
   EXPECT_EQ(BestLag(Ref, D.Pcm, 2), 0);
 }
 
+// Sources in another format than the writer's are converted: a 22050 Hz mono source written
+// into a 44100 Hz stereo file lasts as long as it did.
+TEST(WMAWriter, OtherInputFormatIsConverted) {
+  const QByteArray Mono = WavePcm(Fixture(QStringLiteral("mono")));
+  ASSERT_EQ(Mono.size(), KFrames); // 1.5 s at 22050 Hz, one channel
+  const QString Out = OutPath(QStringLiteral("converted.wma"));
+  auto W = TWMAWriter::OpenFile(44100, 2, 128000, Out);
+  ASSERT_TRUE(W);
+  EXPECT_TRUE(W->SetInputFormat(22050, 1));
+  EXPECT_TRUE(WriteAll(*W, Mono));
+  EXPECT_TRUE(W->Close());
+  const TDecoded D = DecodeAll(Out);
+  EXPECT_EQ(D.Rate, 44100);
+  EXPECT_EQ(D.Channels, 2);
+  EXPECT_NEAR(double(D.Pcm.size()) / 4.0, double(KFrames), 2048 + 64);
+  EXPECT_GE(double(D.Pcm.size()) / 4.0, double(KFrames) - 64);
+}
+
 TEST(WMAWriter, HighBitrateStaysNearNominal) {
   QByteArray Pcm;
   for (int I = 0; I < 8; ++I)
