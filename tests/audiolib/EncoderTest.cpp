@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QtEndian>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +222,32 @@ TEST(AudioEncoder, KilledProcessIsReported) {
   EXPECT_TRUE(Stopped);
   EXPECT_TRUE(Enc->ProcessDied());
   EXPECT_FALSE(Enc->Write(Buf.constData(), 4));
+  EXPECT_EQ(Enc->Stop(), -1);
+}
+
+// Cancel: a worker blocked on a full pipe (the encoder reads nothing) is released when
+// another thread kills the encoder.
+TEST(AudioEncoder, KillReleasesAWriterBlockedOnAFullPipe) {
+  auto Enc = TAudioEncoder::StartCommand(
+      44100, 2, TCommandLineTranslator::Translate(QStringLiteral("sleep 60"), QString()), {});
+  ASSERT_TRUE(Enc);
+  std::atomic<int> Result{-1};
+  QElapsedTimer Timer;
+  Timer.start();
+  std::thread Worker([&] {
+    const QByteArray Block(1 << 20, '\0');
+    bool Ok = true;
+    for (int I = 0; I < 16 && Ok; ++I)
+      Ok = Enc->Write(Block.constData(), Block.size());
+    Result = Ok ? 1 : 0;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Result.load(), -1); // still blocked
+  Enc->Kill();
+  Worker.join();
+  EXPECT_EQ(Result.load(), 0);
+  EXPECT_LT(Timer.elapsed(), 10000);
+  EXPECT_TRUE(Enc->ProcessDied());
   EXPECT_EQ(Enc->Stop(), -1);
 }
 

@@ -149,7 +149,7 @@ class TPcmSink;
 // by explicit writes. Owned by the caller; not tied to any stream's lifetime.
 class TAudioEncoder {
 public:
-  ~TAudioEncoder(); // stops (as Stop) when still running
+  ~TAudioEncoder(); // stops (as Stop) when still running; to cancel, Kill first
   TAudioEncoder(const TAudioEncoder &) = delete;
   TAudioEncoder &operator=(const TAudioEncoder &) = delete;
 
