@@ -60,7 +60,7 @@ TEST_P(CommandEncoder, StdinEncodingDecodesBackExactly) {
   const QString Encoders = MakeDir(QStringLiteral("enc folder"));
   const QString OutDir =
       MakeDir(QStringLiteral("out 'q' \"dq\" $HOME ; touch pwned1 & `touch pwned2` $(touch pwned3)"));
-  const QString Out = OutDir + QStringLiteral("/result; rm -rf x $PATH 'a' \"b\"") +
+  const QString Out = OutDir + QStringLiteral("/file:result; rm -rf x $PATH 'a' \"b\"") +
                       QLatin1String(C.Ext);
   const QString Line = QString::fromLatin1(C.Windows).arg(Encoders, Out);
   const QString OldCwd = QDir::currentPath();
@@ -276,7 +276,8 @@ TEST(AACWriter, ContainerAndADTSDecodeBack) {
   const QByteArray Ref = WavePcm(Fixture(QStringLiteral("wav")));
   for (const char *Ext : {".m4a", ".mp4", ".aac"}) {
     SCOPED_TRACE(Ext);
-    const QString Out = MakeDir(QStringLiteral("aac")) + QStringLiteral("/out") + QLatin1String(Ext);
+    // A colon would otherwise be read as a protocol name.
+    const QString Out = MakeDir(QStringLiteral("aac")) + QStringLiteral("/http:out ?#%") + QLatin1String(Ext);
     auto S = TDecodeStream::CreateFile(Fixture(QStringLiteral("wav")));
     auto Enc = TAudioEncoder::StartAAC(*S, Out, 128000);
     ASSERT_TRUE(Enc);

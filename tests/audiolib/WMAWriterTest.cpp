@@ -26,7 +26,7 @@ bool WriteAll(TWMAWriter &AWriter, const QByteArray &APcm) {
 // of the caller's audio in place.
 TEST(WMAWriter, RoundTripKeepsEverySample) {
   const QByteArray Ref = WavePcm(Fixture(QStringLiteral("wav")));
-  const QString Out = OutPath(QStringLiteral("round trip.wma"));
+  const QString Out = OutPath(QStringLiteral("pipe:round trip?.wma"));
   TAudioError Err = TAudioError::aeUnknown;
   auto W = TWMAWriter::OpenFile(44100, 2, 128000, Out, &Err);
   ASSERT_TRUE(W);
