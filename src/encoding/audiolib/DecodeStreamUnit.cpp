@@ -79,7 +79,7 @@ public:
 
 private:
   static TAudioError OpenInput(const QString &AFilename, TAVFormatInputPtr &AContext);
-  qint64 ScanLength(const QString &AFilename, bool ADecode) const;
+  qint64 ScanLength(const QString &AFilename, bool ADecode);
   bool DecodeMore(); // false at the end or on failure (FFailed)
   bool Convert(AVFrame *AFrame);
 
@@ -100,7 +100,8 @@ private:
   bool FInputDone = false;
   bool FDecoderDone = false;
   bool FFailed = false;
-  bool FHeldPacket = false; // FPacket holds the first packet, read while opening
+  bool FHeldPacket = false;
+  bool FGapless = false;    // the packets carry a recorded delay/padding that FFmpeg trims // FPacket holds the first packet, read while opening
   // The swr input format, to notice a change of format inside the stream.
   int FSwrInRate = 0;
   AVChannelLayout FSwrInLayout{};
@@ -185,7 +186,7 @@ TAudioError TFFmpegBackend::Open(const QString &AFilename) {
   // Nothing records the delay in these streams, but it is fixed: the layer II filter bank
   // delays by 481 samples, and AAC-LC encoders put one 1024-sample priming frame in front.
   // Only that silence is dropped; MPEG files with a gapless record are trimmed by FFmpeg.
-  if (Id == AV_CODEC_ID_MP2)
+  if (Id == AV_CODEC_ID_MP2 && !FGapless)
     FSkip = 481;
   else if (Id == AV_CODEC_ID_AAC && std::strcmp(Fmt, "aac") == 0 &&
            Par->profile == FF_PROFILE_AAC_LOW)
@@ -195,7 +196,7 @@ TAudioError TFFmpegBackend::Open(const QString &AFilename) {
   return TAudioError::aeOK;
 }
 
-qint64 TFFmpegBackend::ScanLength(const QString &AFilename, bool ADecode) const {
+qint64 TFFmpegBackend::ScanLength(const QString &AFilename, bool ADecode) {
   TAVFormatInputPtr Ctx;
   if (OpenInput(AFilename, Ctx) != TAudioError::aeOK || int(Ctx->nb_streams) <= FStreamIndex)
     return 0;
@@ -222,6 +223,7 @@ qint64 TFFmpegBackend::ScanLength(const QString &AFilename, bool ADecode) const 
       }
       av_packet_unref(Pkt.get());
     }
+    FGapless = Skipped > 0;
     return std::max<qint64>(Total - Skipped, 0);
   }
   const AVCodec *Decoder = avcodec_find_decoder(St->codecpar->codec_id);
