@@ -251,6 +251,32 @@ TEST(AudioEncoder, KillReleasesAWriterBlockedOnAFullPipe) {
   EXPECT_EQ(Enc->Stop(), -1);
 }
 
+TEST(AudioEncoder, LogGetsTheEncoderOutputAndABadLogPathIsHarmless) {
+  const QString Log = MakeDir(QStringLiteral("log")) + QStringLiteral("/enc.log");
+  TAudioEncoder::TOptions Opt;
+  Opt.LogFile = Log;
+  Opt.WaveHeader = false;
+  // ls writes the listed file to stdout and the missing one to stderr.
+  const QString Dir = MakeDir(QStringLiteral("log"));
+  auto Lister = TAudioEncoder::StartCommand(
+      44100, 2,
+      TCommandLineTranslator::Translate(QStringLiteral("ls \"%1\" \"%2/missing\"").arg(Log, Dir), QString()),
+      Opt);
+  ASSERT_TRUE(Lister);
+  EXPECT_EQ(Lister->Stop(), 2);
+  QFile F(Log);
+  ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+  const QByteArray Text = F.readAll();
+  EXPECT_TRUE(Text.contains(QFile::encodeName(Log) + '\n'));
+  EXPECT_TRUE(Text.contains("missing"));
+  Opt.LogFile = TempDir() + QStringLiteral("/no/such/dir/enc.log");
+  auto Cat = TAudioEncoder::StartCommand(
+      44100, 2, TCommandLineTranslator::Translate(QStringLiteral("cat"), QString()), Opt);
+  ASSERT_TRUE(Cat);
+  EXPECT_TRUE(Cat->Write("abcd", 4));
+  EXPECT_EQ(Cat->Stop(), 0);
+}
+
 TEST(AudioEncoder, ProcessThatQuitsEarlyOrIsMissing) {
   auto Quits = TAudioEncoder::StartCommand(
       44100, 2, TCommandLineTranslator::Translate(QStringLiteral("false"), QString()), {});

@@ -58,8 +58,16 @@ public:
       return false;
     // A deep pipe lets the encoder run on its own core while we decode the next blocks.
     ::fcntl(Pipe[1], F_SETPIPE_SZ, 1 << 20);
-    const QByteArray Log = ALogFile.isEmpty() ? QByteArrayLiteral("/dev/null")
-                                              : QFile::encodeName(ALogFile);
+    // A log that cannot be written must not keep the encoder from starting.
+    QByteArray Log = QByteArrayLiteral("/dev/null");
+    if (!ALogFile.isEmpty()) {
+      const int Fd = ::open(QFile::encodeName(ALogFile).constData(),
+                            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      if (Fd >= 0) {
+        ::close(Fd);
+        Log = QFile::encodeName(ALogFile);
+      }
+    }
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_adddup2(&Actions, Pipe[0], 0);
