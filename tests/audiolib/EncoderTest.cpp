@@ -267,7 +267,7 @@ TEST(AudioEncoder, LogGetsTheEncoderOutputAndABadLogPathIsHarmless) {
   QFile F(Log);
   ASSERT_TRUE(F.open(QIODevice::ReadOnly));
   const QByteArray Text = F.readAll();
-  EXPECT_TRUE(Text.contains(QFile::encodeName(Log) + '\n'));
+  EXPECT_TRUE(Text.contains(QByteArray(QFile::encodeName(Log) + '\n')));
   EXPECT_TRUE(Text.contains("missing"));
   Opt.LogFile = TempDir() + QStringLiteral("/no/such/dir/enc.log");
   auto Cat = TAudioEncoder::StartCommand(
