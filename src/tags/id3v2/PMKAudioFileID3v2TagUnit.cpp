@@ -237,6 +237,17 @@ bool TPMKAudioFileID3v2TagClass::ID3v2TagExists(QIODevice &AStream, qint64 &ASiz
   return H.ValidTag();
 }
 
+bool TPMKAudioFileID3v2TagClass::LoadHeaderOnly(QIODevice &AStream) {
+  Clear();
+  const qint64 Pos = AStream.pos();
+  FID3v2Header.LoadFromBytes(AStream.peek(10), AStream.size() - Pos);
+  FMajorVersion = FID3v2Header.MajorVersion();
+  FMinorVersion = FID3v2Header.MinorVersion();
+  FOffsetInStream = qint32(Pos);
+  FExists = FID3v2Header.ValidTag();
+  return FExists;
+}
+
 void TPMKAudioFileID3v2TagClass::Clear() {
   FTagList.clear();
   ID3v2Iterator()->ClearAll();

@@ -146,6 +146,9 @@ public:
   bool ID3v2TagExists(QIODevice &AStream, qint64 &ASize);
   bool LoadFromStream(QIODevice &AStream, const QString &AFilename, qint64 AOffset,
                       TSeekOrigin ASeekOrigin) override;
+  // Records the header at the stream's position without reading any frame (for containers that
+  // do not carry ID3v2 fields); exists when the header is valid.
+  bool LoadHeaderOnly(QIODevice &AStream);
   // Writes the whole tag into an empty stream; nothing at all when it has no frames.
   void SaveToStream(QIODevice &AStream) override;
   QByteArray SaveToBytes();
