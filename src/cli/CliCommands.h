@@ -3,3 +3,6 @@
 #include <QStringList>
 
 // Entry points of the subcommands; each returns the process exit status.
+
+int RunPropsCommand(const QStringList &AArgs);
+int RunTagsCommand(const QStringList &AArgs);
