@@ -185,4 +185,28 @@ TEST_F(TranslationTest, LanguageNameOfFile) {
 
 } // namespace
 
+
+namespace {
+
+// The shipped English file must parse and hold every category the program asks for.
+TEST(NativeLanguageFile, ParsesWithEveryCategory) {
+  TRTTranslationManager Manager;
+  ASSERT_TRUE(Manager.LoadFromFile(QStringLiteral(SW_SOURCE_DIR "/data/Languages/native.xml")));
+  EXPECT_EQ(Manager.Language, QStringLiteral("English"));
+  for (const char *Category : {"MiscStrings", "MPEGA", "Properties", "Formats", "MP3AXSL"}) {
+    SCOPED_TRACE(Category);
+    const TRTStringCategory *C = Manager.StringsCollection.FindCategory(QString::fromLatin1(Category));
+    ASSERT_NE(C, nullptr);
+    EXPECT_FALSE(C->Strings.empty());
+    for (const TRTStringProperty &S : C->Strings)
+      EXPECT_GE(S.Index, 0) << S.Value.toStdString();
+  }
+  EXPECT_NE(Manager.FormCollection.FindForm(QStringLiteral("SPWMainForm")), nullptr);
+  // The language list reads the name as the third child of the first child of the root.
+  EXPECT_EQ(TCWTranslationEngine::LanguageNameOfFile(QStringLiteral(SW_SOURCE_DIR "/data/Languages/native.xml")),
+            QStringLiteral("English"));
+}
+
+} // namespace
+
 #include "TranslationTest.moc"
