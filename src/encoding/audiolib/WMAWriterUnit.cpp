@@ -19,6 +19,7 @@ constexpr int KLeadingSilence = 2048;
 constexpr int KPacketSize = 8192;
 
 bool EncoderAccepts(int AFrequency, int AChannels, int ABitrate) {
+  QuietLibraryLog();
   const AVCodec *Codec = avcodec_find_encoder_by_name("wmav2");
   if (!Codec || AFrequency <= 0 || AFrequency > KMaxRate || AChannels <= 0 ||
       AChannels > KMaxChannels || ABitrate < 24000)
