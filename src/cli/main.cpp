@@ -17,6 +17,7 @@ struct TCliCommand {
 const TCliCommand Commands[] = {
     {"props", "Print the stream properties of audio files as JSON lines", RunPropsCommand},
     {"tags", "Print the tags of audio files as JSON lines", RunTagsCommand},
+    {"join", "Join audio files into one file (join --help)", RunJoinCommand},
     {nullptr, nullptr, nullptr},
 };
 
