@@ -18,6 +18,18 @@ namespace {
 
 constexpr int KSources = 10;
 
+// CPU seconds of this process and its reaped children so far.
+double CpuSeconds() {
+  double Total = 0;
+  for (int Who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage U{};
+    getrusage(Who, &U);
+    Total += double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
+             double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+  }
+  return Total;
+}
+
 bool Run(const QString &AProgram, const QStringList &AArgs) {
   QProcess P;
   P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -126,9 +138,14 @@ int main(int argc, char **argv) {
        QStringLiteral("flac -s -5 -f -o \"%1\" -").arg(D + QStringLiteral("join.flac"))},
   };
   for (const auto &E : Encoders) {
+    const double C0 = CpuSeconds();
     const double Alone = TimeRun(E.Program, E.Alone);
+    const double C1 = CpuSeconds();
     const double J = Join(Sources, E.JoinLine, QString());
-    std::printf("%s: join %.2f s, encoder alone %.2f s: ratio %.3f\n", E.Name, J, Alone, J / Alone);
+    const double C2 = CpuSeconds();
+    std::printf("%s: join %.2f s, encoder alone %.2f s: wall ratio %.3f; CPU %.2f s vs %.2f s: "
+                "CPU ratio %.3f\n",
+                E.Name, J, Alone, J / Alone, C2 - C1, C1 - C0, (C2 - C1) / (C1 - C0));
   }
   rusage Usage{};
   getrusage(RUSAGE_SELF, &Usage);

@@ -1,7 +1,9 @@
 #include "AudioTestUtil.h"
 #include "QtPrinters.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,22 @@ TEST(DecodeStream, PositionsSecondsAndOddBlocks) {
   EXPECT_EQ(S->GetData(Buf, 1000), -1);
 }
 
+// Musepack behind an ID3v2 tag still goes through the Musepack decoder and keeps its exact
+// length (FFmpeg would leave the SV8 leading silence in).
+TEST(DecodeStream, MusepackBehindID3v2) {
+  QFile Src(Fixture(QStringLiteral("mpc")));
+  ASSERT_TRUE(Src.open(QIODevice::ReadOnly));
+  const QByteArray Tag = QByteArrayLiteral("ID3\x03\x00\x00\x00\x00\x01\x02") + QByteArray(130, '\0');
+  QFile Out(TempDir() + QStringLiteral("/id3.mpc"));
+  ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+  Out.write(Tag + Src.readAll());
+  Out.close();
+  const TDecoded D = DecodeAll(Out.fileName());
+  EXPECT_EQ(D.Error, TAudioError::aeOK);
+  EXPECT_EQ(D.Length, KFrames * 4);
+  EXPECT_EQ(D.Pcm.size(), KFrames * 4);
+}
+
 TEST(DecodeStream, FailuresGiveTheirCodes) {
   const QString Dir = TempDir();
   auto Write = [&](const QString &AName, const QByteArray &AData) {
@@ -135,6 +153,65 @@ TEST(DecodeStream, ErrorTexts) {
   EXPECT_EQ(AudioErrorText(1), QStringLiteral("There is insufficient memory."));
   EXPECT_TRUE(AudioErrorText(TAudioError::aeStart).isEmpty());
   EXPECT_TRUE(AudioErrorText(3).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Other projects' samples, damaged ones included: each opens and decodes to its end or is
+// refused, and never hangs or crashes. The files that once hung or crashed other readers are
+// named with what they give here.
+TEST(DecodeStream, PeerCorpusDecodesOrIsRefused) {
+  const QString Corpus = QStringLiteral(SW_CORPUS_DIR);
+  const struct {
+    const char *File;
+    TAudioError Expected;
+    qint64 Frames; // -1: not checked
+  } Named[] = {
+      {"taglib/infloop.mpc", TAudioError::aeFileForm, -1},
+      {"taglib/segfault.mpc", TAudioError::aeFileForm, -1},
+      {"taglib/segfault2.mpc", TAudioError::aeFileForm, -1},
+      {"taglib/zerodiv.mpc", TAudioError::aeFileForm, -1},
+      {"taglib/zerodiv.ape", TAudioError::aeFileForm, -1},
+      {"taglib/longloop.ape", TAudioError::aeFileForm, -1},
+      {"taglib/infloop.wv", TAudioError::aeFileForm, -1},
+      {"taglib/click.mpc", TAudioError::aeOK, 2717},      // SV7
+      {"taglib/sv8_header.mpc", TAudioError::aeOK, 66014}, // SV8
+      {"taglib/mac-399.ape", TAudioError::aeOK, 156556},
+      {"mutagen/silence-2.wma", TAudioError::aeOK, 162496},
+  };
+  for (const auto &N : Named) {
+    SCOPED_TRACE(N.File);
+    const TDecoded D = DecodeAll(Corpus + QLatin1Char('/') + QLatin1String(N.File));
+    EXPECT_EQ(D.Error, N.Expected);
+    if (N.Frames >= 0) {
+      EXPECT_EQ(D.Length, N.Frames * 4);
+      EXPECT_EQ(D.Pcm.size(), N.Frames * 4);
+    }
+  }
+  const QStringList Exts{QStringLiteral("mp3"), QStringLiteral("mp2"), QStringLiteral("mpc"),
+                         QStringLiteral("ogg"), QStringLiteral("oga"), QStringLiteral("wma"),
+                         QStringLiteral("flac"), QStringLiteral("ape"), QStringLiteral("m4a"),
+                         QStringLiteral("m4b"), QStringLiteral("mp4"), QStringLiteral("3g2"),
+                         QStringLiteral("wav"), QStringLiteral("wv"), QStringLiteral("aac")};
+  int Decoded = 0;
+  for (const QString &Sub : {QStringLiteral("taglib"), QStringLiteral("mutagen")}) {
+    const QDir Dir(Corpus + QLatin1Char('/') + Sub);
+    for (const QString &Name : Dir.entryList(QDir::Files, QDir::Name)) {
+      if (!Exts.contains(QFileInfo(Name).suffix().toLower()))
+        continue;
+      SCOPED_TRACE(Name.toStdString());
+      const TDecoded D = DecodeAll(Dir.filePath(Name));
+      if (D.Error == TAudioError::aeOK) {
+        ++Decoded;
+        EXPECT_GT(D.Rate, 0);
+        EXPECT_GT(D.Channels, 0);
+        EXPECT_EQ(D.Pcm.size() % (2 * D.Channels), 0);
+      }
+    }
+  }
+  EXPECT_GT(Decoded, 100);
 }
 
 } // namespace

@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QtEndian>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +60,7 @@ TEST_P(CommandEncoder, StdinEncodingDecodesBackExactly) {
   const QString Encoders = MakeDir(QStringLiteral("enc folder"));
   const QString OutDir =
       MakeDir(QStringLiteral("out 'q' \"dq\" $HOME ; touch pwned1 & `touch pwned2` $(touch pwned3)"));
-  const QString Out = OutDir + QStringLiteral("/result; rm -rf x $PATH 'a' \"b\"") +
+  const QString Out = OutDir + QStringLiteral("/file:result; rm -rf x $PATH 'a' \"b\"") +
                       QLatin1String(C.Ext);
   const QString Line = QString::fromLatin1(C.Windows).arg(Encoders, Out);
   const QString OldCwd = QDir::currentPath();
@@ -220,6 +225,32 @@ TEST(AudioEncoder, KilledProcessIsReported) {
   EXPECT_EQ(Enc->Stop(), -1);
 }
 
+// Cancel: a worker blocked on a full pipe (the encoder reads nothing) is released when
+// another thread kills the encoder.
+TEST(AudioEncoder, KillReleasesAWriterBlockedOnAFullPipe) {
+  auto Enc = TAudioEncoder::StartCommand(
+      44100, 2, TCommandLineTranslator::Translate(QStringLiteral("sleep 60"), QString()), {});
+  ASSERT_TRUE(Enc);
+  std::atomic<int> Result{-1};
+  QElapsedTimer Timer;
+  Timer.start();
+  std::thread Worker([&] {
+    const QByteArray Block(1 << 20, '\0');
+    bool Ok = true;
+    for (int I = 0; I < 16 && Ok; ++I)
+      Ok = Enc->Write(Block.constData(), Block.size());
+    Result = Ok ? 1 : 0;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Result.load(), -1); // still blocked
+  Enc->Kill();
+  Worker.join();
+  EXPECT_EQ(Result.load(), 0);
+  EXPECT_LT(Timer.elapsed(), 10000);
+  EXPECT_TRUE(Enc->ProcessDied());
+  EXPECT_EQ(Enc->Stop(), -1);
+}
+
 TEST(AudioEncoder, ProcessThatQuitsEarlyOrIsMissing) {
   auto Quits = TAudioEncoder::StartCommand(
       44100, 2, TCommandLineTranslator::Translate(QStringLiteral("false"), QString()), {});
@@ -245,7 +276,8 @@ TEST(AACWriter, ContainerAndADTSDecodeBack) {
   const QByteArray Ref = WavePcm(Fixture(QStringLiteral("wav")));
   for (const char *Ext : {".m4a", ".mp4", ".aac"}) {
     SCOPED_TRACE(Ext);
-    const QString Out = MakeDir(QStringLiteral("aac")) + QStringLiteral("/out") + QLatin1String(Ext);
+    // A colon would otherwise be read as a protocol name.
+    const QString Out = MakeDir(QStringLiteral("aac")) + QStringLiteral("/http:out ?#%") + QLatin1String(Ext);
     auto S = TDecodeStream::CreateFile(Fixture(QStringLiteral("wav")));
     auto Enc = TAudioEncoder::StartAAC(*S, Out, 128000);
     ASSERT_TRUE(Enc);

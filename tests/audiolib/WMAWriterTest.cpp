@@ -26,7 +26,7 @@ bool WriteAll(TWMAWriter &AWriter, const QByteArray &APcm) {
 // of the caller's audio in place.
 TEST(WMAWriter, RoundTripKeepsEverySample) {
   const QByteArray Ref = WavePcm(Fixture(QStringLiteral("wav")));
-  const QString Out = OutPath(QStringLiteral("round trip.wma"));
+  const QString Out = OutPath(QStringLiteral("pipe:round trip?.wma"));
   TAudioError Err = TAudioError::aeUnknown;
   auto W = TWMAWriter::OpenFile(44100, 2, 128000, Out, &Err);
   ASSERT_TRUE(W);
@@ -43,6 +43,24 @@ TEST(WMAWriter, RoundTripKeepsEverySample) {
   EXPECT_GE(D.Pcm.size(), KFrames * 4);
   EXPECT_LT(D.Pcm.size(), (KFrames + 2048) * 4);
   EXPECT_EQ(BestLag(Ref, D.Pcm, 2), 0);
+}
+
+// Sources in another format than the writer's are converted: a 22050 Hz mono source written
+// into a 44100 Hz stereo file lasts as long as it did.
+TEST(WMAWriter, OtherInputFormatIsConverted) {
+  const QByteArray Mono = WavePcm(Fixture(QStringLiteral("mono")));
+  ASSERT_EQ(Mono.size(), KFrames); // 1.5 s at 22050 Hz, one channel
+  const QString Out = OutPath(QStringLiteral("converted.wma"));
+  auto W = TWMAWriter::OpenFile(44100, 2, 128000, Out);
+  ASSERT_TRUE(W);
+  EXPECT_TRUE(W->SetInputFormat(22050, 1));
+  EXPECT_TRUE(WriteAll(*W, Mono));
+  EXPECT_TRUE(W->Close());
+  const TDecoded D = DecodeAll(Out);
+  EXPECT_EQ(D.Rate, 44100);
+  EXPECT_EQ(D.Channels, 2);
+  EXPECT_NEAR(double(D.Pcm.size()) / 4.0, double(KFrames), 2048 + 64);
+  EXPECT_GE(double(D.Pcm.size()) / 4.0, double(KFrames) - 64);
 }
 
 TEST(WMAWriter, HighBitrateStaysNearNominal) {

@@ -149,7 +149,7 @@ class TPcmSink;
 // by explicit writes. Owned by the caller; not tied to any stream's lifetime.
 class TAudioEncoder {
 public:
-  ~TAudioEncoder(); // stops (as Stop) when still running
+  ~TAudioEncoder(); // stops (as Stop) when still running; to cancel, Kill first
   TAudioEncoder(const TAudioEncoder &) = delete;
   TAudioEncoder &operator=(const TAudioEncoder &) = delete;
 
@@ -239,7 +239,11 @@ public:
   static std::unique_ptr<TWMAWriter> OpenFile(int AFrequency, int AChannels, int ABitrate,
                                               const QString &AFilename,
                                               TAudioError *AError = nullptr);
-  // False with LastError() aeHandle when closed or aeUnknown when encoding failed.
+  // The format of the data Write gets; by default the writer's own. Data of another rate or
+  // channel count is converted, so a source never plays at the wrong speed or as noise.
+  bool SetInputFormat(int ASampleRate, int AChannels);
+  // 16-bit interleaved PCM in the input format. False with LastError() aeHandle when closed
+  // or aeUnknown when encoding failed.
   bool Write(const void *AData, qint64 ASize);
   // Flushes and finishes the file; false when that failed. Idempotent.
   bool Close();

@@ -409,7 +409,16 @@ std::unique_ptr<TDecodeStream> TDecodeStream::CreateFile(const QString &AFilenam
   if (!QFileInfo(AFilename).isFile() || !F.open(QIODevice::ReadOnly)) {
     Err = TAudioError::aeFileOpen;
   } else {
-    const QByteArray Magic = F.read(4);
+    QByteArray Magic = F.read(10);
+    // Musepack files may carry an ID3v2 tag in front; its size is synchsafe.
+    if (Magic.size() == 10 && Magic.startsWith(QByteArrayLiteral("ID3")) &&
+        ((Magic[6] | Magic[7] | Magic[8] | Magic[9]) & 0x80) == 0) {
+      const qint64 Size = (qint64(Magic[6]) << 21) | (qint64(Magic[7]) << 14) |
+                          (qint64(Magic[8]) << 7) | qint64(Magic[9]);
+      const qint64 Skip = 10 + Size + ((Magic[5] & 0x10) ? 10 : 0);
+      Magic = Skip < F.size() && F.seek(Skip) ? F.read(4) : QByteArray();
+    }
+    Magic.truncate(4);
     F.close();
     // Musepack goes through its own library: it honours the stream's sample count and the
     // encoder's leading silence, which FFmpeg's SV8 decoder leaves in.
