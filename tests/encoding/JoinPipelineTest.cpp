@@ -386,7 +386,10 @@ TEST_F(JoinPipeline, AwkwardPathsAndAnExistingResult) {
   const QString Source2 = Out.path() + S("/same name;$(id).wav");
   WriteWave(Source1, 0.5, 44100, 2, 111);
   WriteWave(Source2, 0.5, 44100, 2, 222);
-  TEncodeParams P = Params(TEncoderMode::emToMP3, {Source1, Source2});
+  // A relative symbolic link must still name its target once the source is copied away.
+  const QString Link = Dir + S("link.wav");
+  ASSERT_TRUE(QFile::link(S("same name;$(id).wav"), Link));
+  TEncodeParams P = Params(TEncoderMode::emToMP3, {Source1, Source2, Link});
   P.JoinedFilename = Dir + S("out \"q\" $USER; rm -rf x `y`.mp3");
   QFile Old(P.JoinedFilename);
   ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
@@ -395,9 +398,10 @@ TEST_F(JoinPipeline, AwkwardPathsAndAnExistingResult) {
   const auto W = Join(P);
   EXPECT_EQ(W->ErrorList(), QStringList());
   EXPECT_TRUE(W->ResultWritten());
-  EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 1.0, 0.03);
+  EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 1.5, 0.03);
   EXPECT_FALSE(QFileInfo::exists(Out.path() + S("/x")));
-  EXPECT_EQ(QDir(Dir).entryList(QDir::Files).size(), 2);
+  EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::System).size(), 3);
+  ExpectTempEmpty();
 }
 
 TEST_F(JoinPipeline, ReplayGainRunsOnTheJoinedFile) {
