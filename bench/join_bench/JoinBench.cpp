@@ -32,6 +32,7 @@ QTextStream Out(stdout);
 
 struct TRunResult {
   double Seconds = 0;
+  double CpuSeconds = 0; // user + system, the child and the processes it waited for
   long PeakKiB = 0;
   int ExitCode = -1;
 };
@@ -74,6 +75,8 @@ TRunResult RunTimed(const QString &AProgram, const QStringList &AArgs, const QSt
   wait4(Pid, &Status, 0, &Usage);
   R.Seconds = double(Timer.nsecsElapsed()) / 1e9;
   R.PeakKiB = Usage.ru_maxrss;
+  R.CpuSeconds = double(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+                 double(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
   R.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
   posix_spawn_file_actions_destroy(&Actions);
   return R;
@@ -193,8 +196,14 @@ int main(int argc, char *argv[]) {
 
   Out << Qt::endl << "Audio: " << AudioSeconds << " s; decoding all sources alone: "
       << QString::number(DecodeSeconds, 'f', 2) << " s" << Qt::endl << Qt::endl;
-  Out << QStringLiteral("%1 %2 %3 %4 %5").arg(QStringLiteral("output"), -8).arg(QStringLiteral("join s"), 9)
-             .arg(QStringLiteral("alone s"), 9).arg(QStringLiteral("ratio"), 7).arg(QStringLiteral("join peak RSS"), 14)
+  Out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+             .arg(QStringLiteral("output"), -8)
+             .arg(QStringLiteral("join s"), 9)
+             .arg(QStringLiteral("alone s"), 9)
+             .arg(QStringLiteral("ratio"), 7)
+             .arg(QStringLiteral("join cpu"), 9)
+             .arg(QStringLiteral("alone cpu"), 9)
+             .arg(QStringLiteral("join peak RSS"), 14)
       << Qt::endl;
 
   struct TCase {
@@ -212,11 +221,13 @@ int main(int argc, char *argv[]) {
   for (const TCase &C : Cases) {
     const TRunResult Alone = RunTimed(C.Program, C.AloneArgs);
     const TRunResult J = Join(C.Output, Mp3s);
-    Out << QStringLiteral("%1 %2 %3 %4 %5 KiB%6")
+    Out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 KiB%8")
                .arg(QLatin1String(C.Name), -8)
                .arg(J.Seconds, 9, 'f', 2)
                .arg(Alone.Seconds, 9, 'f', 2)
                .arg(J.Seconds / Alone.Seconds, 7, 'f', 3)
+               .arg(J.CpuSeconds, 9, 'f', 2)
+               .arg(Alone.CpuSeconds, 9, 'f', 2)
                .arg(J.PeakKiB, 10)
                .arg(J.ExitCode == 0 ? QString() : QStringLiteral("  (exit %1)").arg(J.ExitCode))
         << Qt::endl;
@@ -233,11 +244,13 @@ int main(int argc, char *argv[]) {
   FfArgs << QStringLiteral("-filter_complex") << Filter << Work + QStringLiteral("/ffmpeg.wav");
   const TRunResult Ff = RunTimed(QStringLiteral("ffmpeg"), FfArgs);
   const TRunResult Wave = Join(Work + QStringLiteral("/joined.wav"), Mp3s);
-  Out << QStringLiteral("%1 %2 %3 %4 %5 KiB  (alone = ffmpeg concat; speed vs ffmpeg %6, %7x real time)")
+  Out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 KiB  (alone = ffmpeg concat; speed vs ffmpeg %8, %9x real time)")
              .arg(QStringLiteral("WAVE"), -8)
              .arg(Wave.Seconds, 9, 'f', 2)
              .arg(Ff.Seconds, 9, 'f', 2)
              .arg(Wave.Seconds / Ff.Seconds, 7, 'f', 3)
+             .arg(Wave.CpuSeconds, 9, 'f', 2)
+             .arg(Ff.CpuSeconds, 9, 'f', 2)
              .arg(Wave.PeakKiB, 10)
              .arg(Ff.Seconds / Wave.Seconds, 0, 'f', 2)
              .arg(AudioSeconds / Wave.Seconds, 0, 'f', 0)

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,7 +155,10 @@ void TEncodeThread::Execute() {
     FOrgSourceName = FSourceFile;
     FSourceFile = WithDelimiter(T) + TPMKClassHelper::GetNewGUID() + SourceExt.toLower();
     QFile::remove(FSourceFile);
-    QFile::copy(FOrgSourceName, FSourceFile);
+    // A hard link is a copy for a reader and costs nothing on the same file system.
+    if (::linkat(AT_FDCWD, QFile::encodeName(FOrgSourceName).constData(), AT_FDCWD,
+                 QFile::encodeName(FSourceFile).constData(), AT_SYMLINK_FOLLOW) != 0)
+      QFile::copy(FOrgSourceName, FSourceFile);
 
     FEncodedFileName = D;
     EncodeFile();
@@ -420,9 +425,11 @@ bool TEncodeThread::CopyResult() {
   if (Target.trimmed().isEmpty() || FJoinedFilename.isEmpty() || !QFileInfo::exists(FJoinedFilename))
     return false;
   // Through a temporary name beside the target: a failed copy leaves an existing file intact.
+  // The working file is removed afterwards anyway, so it is moved (a rename on the same file
+  // system, a copy otherwise).
   const QString Temp = Target + QLatin1Char('~');
   QFile::remove(Temp);
-  if (!QFile::copy(FJoinedFilename, Temp)) {
+  if (!QFile::rename(FJoinedFilename, Temp) && !QFile::copy(FJoinedFilename, Temp)) {
     AddToLog(QStringLiteral("Unable to copy the joined file to: ") + Target);
     return false;
   }

@@ -1,4 +1,4 @@
-#include "AudioLibraryUnit.h"
+#include "AudioFixtures.h"
 #include "QtPrinters.h"
 
 #include <QCoreApplication>
@@ -19,46 +19,13 @@ namespace {
 
 QString S(const char *AText) { return QString::fromUtf8(AText); }
 
-void WriteTone(const QString &APath, double ASeconds, int ARate) {
-  const qint64 Frames = qint64(std::llround(ASeconds * ARate));
-  QByteArray Data(Frames * 4, Qt::Uninitialized);
-  for (qint64 F = 0; F < Frames; ++F) {
-    const qint16 V = qint16(6000 * std::sin(2 * M_PI * 330.0 * double(F) / ARate));
-    qToLittleEndian<qint16>(V, Data.data() + F * 4);
-    qToLittleEndian<qint16>(V, Data.data() + F * 4 + 2);
-  }
-  QByteArray H("RIFF");
-  const auto U32 = [&](quint32 V) { char B[4]; qToLittleEndian(V, B); H.append(B, 4); };
-  const auto U16 = [&](quint16 V) { char B[2]; qToLittleEndian(V, B); H.append(B, 2); };
-  U32(quint32(36 + Data.size()));
-  H.append("WAVEfmt ");
-  U32(16); U16(1); U16(2); U32(quint32(ARate)); U32(quint32(ARate * 4)); U16(4); U16(16);
-  H.append("data");
-  U32(quint32(Data.size()));
-  QFile F(APath);
-  ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-  F.write(H + Data);
-}
-
-qint64 DecodedBytes(const QString &AFile) {
-  auto Stream = TDecodeStream::CreateFile(AFile);
-  if (!Stream)
-    return -1;
-  std::vector<char> Buffer(65536);
-  qint64 Total = 0;
-  qint64 N = 0;
-  while ((N = Stream->GetData(Buffer.data(), qint64(Buffer.size()))) > 0)
-    Total += N;
-  return Total;
-}
-
 class JoinCommand : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(Home.isValid() && Work.isValid() && Temp.isValid());
-    WriteTone(Work.filePath(S("a.wav")), 1.0, 44100);
-    WriteTone(Work.filePath(S("b.wav")), 0.5, 44100);
-    WriteTone(Work.filePath(S("c48.wav")), 0.5, 48000);
+    ASSERT_TRUE(WriteWave(Work.filePath(S("a.wav")), 1.0, 44100, 2));
+    ASSERT_TRUE(WriteWave(Work.filePath(S("b.wav")), 0.5, 44100, 2));
+    ASSERT_TRUE(WriteWave(Work.filePath(S("c48.wav")), 0.5, 48000, 2));
   }
 
   // Runs the program with its own home, so no options file of the user is read or written.
@@ -93,12 +60,12 @@ TEST_F(JoinCommand, ExitStatusesAndFailureLines) {
   EXPECT_EQ(Run({S("-o"), S("all.wav"), S("a.wav"), S("b.wav"), S("a.wav")}, &Err), 0);
   EXPECT_EQ(Err, QString());
   // A path given twice is joined once.
-  EXPECT_EQ(DecodedBytes(Work.filePath(S("all.wav"))), qint64(1.5 * 176400));
+  EXPECT_EQ(Decode(Work.filePath(S("all.wav"))).Length, qint64(1.5 * 176400));
 
   EXPECT_EQ(Run({S("-o"), S("some.flac"), S("a.wav"), S("missing.mp3"), S("c48.wav"), S("b.wav")}, &Err), 1);
   EXPECT_TRUE(Err.contains(S("Unable to create source stream. File: ") + Work.filePath(S("missing.mp3")))) << Err.toStdString();
   EXPECT_TRUE(Err.contains(S("The encoder is not running. File: ") + Work.filePath(S("c48.wav"))));
-  EXPECT_EQ(DecodedBytes(Work.filePath(S("some.flac"))), qint64(1.5 * 176400));
+  EXPECT_EQ(Decode(Work.filePath(S("some.flac"))).Length, qint64(1.5 * 176400));
 
   EXPECT_EQ(Run({S("-o"), S("none.mp3"), S("missing.mp3")}), 2);
   EXPECT_FALSE(QFileInfo::exists(Work.filePath(S("none.mp3"))));
@@ -114,7 +81,7 @@ TEST_F(JoinCommand, FormatSilenceAndSettingsOverrides) {
   EXPECT_EQ(Run({S("-o"), S("joined.bin"), S("--format"), S("wave"), S("--silence"), S("2"), S("--set"),
                  S("InsertSilenceSeconds=5"), S("a.wav"), S("b.wav")}),
             0);
-  EXPECT_EQ(DecodedBytes(Work.filePath(S("joined.bin"))), qint64(1.5 * 176400) + 2 * 176000);
+  EXPECT_EQ(Decode(Work.filePath(S("joined.bin"))).Length, qint64(1.5 * 176400) + 2 * 176000);
 
   EXPECT_EQ(Run({S("-o"), S("low.mp3"), S("--set"), S("MP3_EncodeInCBR=1"), S("--set"), S("MP3_CBRPreset=0"),
                  S("a.wav"), S("b.wav")}),
@@ -145,7 +112,7 @@ TEST_F(JoinCommand, CueSheetListsTheJoinedSources) {
 }
 
 TEST_F(JoinCommand, InterruptCancelsAndLeavesNoWorkingFolder) {
-  WriteTone(Work.filePath(S("long.wav")), 90.0, 44100);
+  ASSERT_TRUE(WriteWave(Work.filePath(S("long.wav")), 90.0, 44100, 2));
   QProcess *P = Start({S("-o"), S("long.mp3"), S("long.wav"), S("a.wav")});
   // Wait until the encoder is at work, then press Ctrl-C.
   for (int I = 0; I < 100 && QDir(Temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); ++I)

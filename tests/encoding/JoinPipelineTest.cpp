@@ -1,4 +1,4 @@
-#include "AudioLibraryUnit.h"
+#include "AudioFixtures.h"
 #include "EncodeThreadUnit.h"
 #include "QtPrinters.h"
 #include "ToolFileListUnit.h"
@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -23,68 +22,11 @@ namespace {
 
 QString S(const char *AText) { return QString::fromUtf8(AText); }
 
-// A PCM WAVE file whose every sample is AValue (0 gives a 440 Hz tone instead).
-void WriteWave(const QString &APath, double ASeconds, int ARate, int AChannels, qint16 AValue = 0) {
-  const qint64 Frames = qint64(std::llround(ASeconds * ARate));
-  QByteArray Data(Frames * AChannels * 2, Qt::Uninitialized);
-  for (qint64 F = 0; F < Frames; ++F) {
-    const qint16 V = AValue ? AValue : qint16(8000 * std::sin(2 * M_PI * 440.0 * double(F) / ARate));
-    for (int C = 0; C < AChannels; ++C)
-      qToLittleEndian<qint16>(V, Data.data() + (F * AChannels + C) * 2);
-  }
-  QByteArray H;
-  const auto U32 = [&](quint32 V) { char B[4]; qToLittleEndian(V, B); H.append(B, 4); };
-  const auto U16 = [&](quint16 V) { char B[2]; qToLittleEndian(V, B); H.append(B, 2); };
-  H.append("RIFF");
-  U32(quint32(36 + Data.size()));
-  H.append("WAVEfmt ");
-  U32(16);
-  U16(1);
-  U16(quint16(AChannels));
-  U32(quint32(ARate));
-  U32(quint32(ARate * AChannels * 2));
-  U16(quint16(AChannels * 2));
-  U16(16);
-  H.append("data");
-  U32(quint32(Data.size()));
-  QFile F(APath);
-  ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-  F.write(H + Data);
-}
-
 bool RunTool(const QString &AProgram, const QStringList &AArgs) {
   QProcess P;
   P.setProcessChannelMode(QProcess::MergedChannels);
   P.start(AProgram, AArgs);
   return P.waitForFinished(60000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
-}
-
-struct TDecoded {
-  qint64 Length = -1;
-  int Rate = 0;
-  int Channels = 0;
-  QByteArray Data;
-};
-
-TDecoded Decode(const QString &AFile, bool AKeepData = false) {
-  TDecoded R;
-  auto Stream = TDecodeStream::CreateFile(AFile);
-  if (!Stream)
-    return R;
-  R.Rate = Stream->SampleRate();
-  R.Channels = Stream->Channels();
-  std::vector<char> Buffer(65536);
-  qint64 Total = 0;
-  while (Stream->IsActive()) {
-    const qint64 N = Stream->GetData(Buffer.data(), qint64(Buffer.size()));
-    if (N <= 0)
-      break;
-    Total += N;
-    if (AKeepData)
-      R.Data.append(Buffer.data(), N);
-  }
-  R.Length = Total;
-  return R;
 }
 
 // Child processes of this test program that are still alive.
@@ -109,11 +51,11 @@ protected:
   static void SetUpTestSuite() {
     Fixtures = new QTemporaryDir();
     const QString D = Fixtures->path() + QLatin1Char('/');
-    WriteWave(D + S("a.wav"), 1.0, 44100, 2);
-    WriteWave(D + S("b.wav"), 1.5, 44100, 2);
-    WriteWave(D + S("c.wav"), 1.0, 44100, 2);
-    WriteWave(D + S("long.wav"), 3.0, 44100, 2);
-    WriteWave(D + S("other-rate.wav"), 1.0, 48000, 2);
+    ASSERT_TRUE(WriteWave(D + S("a.wav"), 1.0, 44100, 2));
+    ASSERT_TRUE(WriteWave(D + S("b.wav"), 1.5, 44100, 2));
+    ASSERT_TRUE(WriteWave(D + S("c.wav"), 1.0, 44100, 2));
+    ASSERT_TRUE(WriteWave(D + S("long.wav"), 3.0, 44100, 2));
+    ASSERT_TRUE(WriteWave(D + S("other-rate.wav"), 1.0, 48000, 2));
     RunTool(S("flac"), {S("-s"), S("-f"), S("-o"), D + S("b.flac"), D + S("b.wav")});
     RunTool(S("lame"), {S("--quiet"), S("-b"), S("128"), D + S("c.wav"), D + S("c.mp3")});
     RunTool(S("oggenc"), {S("-Q"), S("-q"), S("3"), S("-o"), D + S("a.ogg"), D + S("a.wav")});
@@ -218,9 +160,9 @@ TEST_F(JoinPipeline, EveryOutputFormatFromMixedSources) {
 
 TEST_F(JoinPipeline, SilenceIsPlacedBetweenSourcesOnly) {
   const QString D = Out.path() + QLatin1Char('/');
-  WriteWave(D + S("1.wav"), 0.5, 44100, 2, 1000);
-  WriteWave(D + S("2.wav"), 0.25, 44100, 2, 2000);
-  WriteWave(D + S("3.wav"), 0.5, 44100, 2, 3000);
+  ASSERT_TRUE(WriteWave(D + S("1.wav"), 0.5, 44100, 2, 1000));
+  ASSERT_TRUE(WriteWave(D + S("2.wav"), 0.25, 44100, 2, 2000));
+  ASSERT_TRUE(WriteWave(D + S("3.wav"), 0.5, 44100, 2, 3000));
   const TEncodeParams P = Params(TEncoderMode::emToWAVE, {D + S("1.wav"), D + S("2.wav"), D + S("3.wav")}, 2);
   const auto W = Join(P);
   EXPECT_EQ(W->ErrorList(), QStringList());
@@ -384,9 +326,12 @@ TEST_F(JoinPipeline, AwkwardPathsAndAnExistingResult) {
   // Two sources with one name in different folders.
   const QString Source1 = Dir + S("same name;$(id).wav");
   const QString Source2 = Out.path() + S("/same name;$(id).wav");
-  WriteWave(Source1, 0.5, 44100, 2, 111);
-  WriteWave(Source2, 0.5, 44100, 2, 222);
-  TEncodeParams P = Params(TEncoderMode::emToMP3, {Source1, Source2});
+  ASSERT_TRUE(WriteWave(Source1, 0.5, 44100, 2, 111));
+  ASSERT_TRUE(WriteWave(Source2, 0.5, 44100, 2, 222));
+  // A relative symbolic link must still name its target once the source is copied away.
+  const QString Link = Dir + S("link.wav");
+  ASSERT_TRUE(QFile::link(S("same name;$(id).wav"), Link));
+  TEncodeParams P = Params(TEncoderMode::emToMP3, {Source1, Source2, Link});
   P.JoinedFilename = Dir + S("out \"q\" $USER; rm -rf x `y`.mp3");
   QFile Old(P.JoinedFilename);
   ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
@@ -395,9 +340,10 @@ TEST_F(JoinPipeline, AwkwardPathsAndAnExistingResult) {
   const auto W = Join(P);
   EXPECT_EQ(W->ErrorList(), QStringList());
   EXPECT_TRUE(W->ResultWritten());
-  EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 1.0, 0.03);
+  EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 1.5, 0.03);
   EXPECT_FALSE(QFileInfo::exists(Out.path() + S("/x")));
-  EXPECT_EQ(QDir(Dir).entryList(QDir::Files).size(), 2);
+  EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::System).size(), 3);
+  ExpectTempEmpty();
 }
 
 TEST_F(JoinPipeline, ReplayGainRunsOnTheJoinedFile) {
