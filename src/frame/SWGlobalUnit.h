@@ -1,0 +1,136 @@
+#pragma once
+
+#include "CWRegistryUnit.h"
+#include "CWTranslationUnit.h"
+#include "SWSessionUnit.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// Start-up failures that stop the program (a missing native language file).
+class ESWStartupError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Stored window size: width, height and the maximised flag; -999 marks a value that was not a
+// number.
+struct TFormDimensions {
+  int Width = -999;
+  int Height = -999;
+  std::optional<int> State; // present when a third value was stored
+};
+
+// The program log: one text file per run, one line per event with a timestamp.
+class TSWLog {
+public:
+  // Opens "spw-log <date> <time>.log" in AFolder (created when missing).
+  explicit TSWLog(const QString &AFolder);
+  void Write(const QString &AText);
+  QString Filename() const { return FFile.fileName(); }
+  bool IsOpen() const { return FFile.isOpen(); }
+
+private:
+  QMutex FLock;
+  QFile FFile;
+};
+
+// The one global context: owns the session options, the translation engine and the settings
+// store, answers every question about where things live, names temporary files and writes the
+// log. Created before the first window and destroyed after the last; destroying it saves the
+// settings. No lock: workers only read while the main thread waits behind a modal window.
+class TSWGlobal {
+public:
+  struct TOptions {
+    QString ProgramFolder;   // where Languages/, Encoders/ and templates/ sit; empty: the program's folder
+    QString CommonDataFolder; // the all-users data folder holding templates/; empty: ProgramFolder
+  };
+
+  // Runs the start-up steps in order; throws ESWStartupError when the native language file is
+  // missing. The first instance becomes Instance().
+  explicit TSWGlobal(const TOptions &AOptions = {});
+  ~TSWGlobal();
+  TSWGlobal(const TSWGlobal &) = delete;
+  TSWGlobal &operator=(const TSWGlobal &) = delete;
+
+  static TSWGlobal *Instance();
+
+  TSWSession &Session() { return *FSWSession; }
+  const TSWSession &Session() const { return *FSWSession; }
+  TCWTranslationEngine &TM() { return *FTM; }
+  const TCWTranslationEngine &TM() const { return *FTM; }
+  TCWRegistryUnit &Reg() { return *FReg; }
+  const TCWRegistryUnit &Reg() const { return *FReg; }
+  bool NeedsRestart() const { return FNeedsRestart; }
+  void SetNeedsRestart(bool AValue) { FNeedsRestart = AValue; }
+  const QString &ActiveLanguage() const { return FActiveLanguage; }
+
+  // Folders; every result ends with "/" except GetTempPath, which is the setting as stored.
+  static QString GetUserDataRoot(); // the user's application-data folder itself
+  QString GetUserBasePath(bool ARootOnly = false) const;
+  QString GetLogsFolder() const;
+  QString GetTemplatePath() const;
+  QString ColumnsFilename() const;
+  QString OptionsFilename() const;
+  QString GetEncoderPaths() const;
+  QString GetLanguagePath() const;
+  QString GetTempPath() const;
+  QString GetCommonDataPath() const;
+
+  static QString GetNewGUID();
+  QString GetUniqueID32Filename() const;
+  QString GetUniqueID31Filename() const;
+  QString GetUniqueLyrics3Filename() const;
+  QString GetUniquePictureFilename(const QString &AExt, const QString &APrefix) const;
+
+  // Natural order: digits by value, letters without regard to case.
+  int CompareString(const QString &AString1, const QString &AString2) const;
+
+  // Opens a document, folder or web address in the desktop's default application.
+  bool ExecuteDocument(const QString &AFilename, const QString &AParams = {}) const;
+  bool ExploreFolder(const QString &AFolder) const;
+  // The widget layer may route these through the desktop services; the default runs xdg-open.
+  using TOpenFunction = std::function<bool(const QString &ATarget)>;
+  void SetOpenFunction(TOpenFunction AFunction) { FOpen = std::move(AFunction); }
+
+  void AddToLog(const QString &AText, bool ADetailedOnly = false);
+  // The tag writer's entry point: detailed-only lines are written only with detailed logging on.
+  void AddToLogLevelled(int ALevel, const QString &AText, bool ADetailedOnly);
+  QString LogFilename() const;
+
+  void CreateMP3ALabelingFile();
+
+  QString GetBaseURL() const;
+  QString GetUpdatesURL() const;
+  QString GetAppSiteURL() const;
+  QString GetDownloadURL() const;
+  QString GetDiscountURL() const;
+  QString GetContactURL() const;
+  static QString VersionText(); // "major.minor.release.build" with the build in four digits
+
+  // Window sizes stored under the window's component name: "width|height|state|".
+  static TFormDimensions ParseFormDimensions(const QString &AStored);
+  static QString FormatFormDimensions(const QString &APreviouslyStored, int AWidth, int AHeight,
+                                      bool AMaximized);
+
+  // The last-resort error box text and the crash report file for an exception.
+  QString ExceptionMessage(const QString &AClassName, const QString &AMessage) const;
+  QString WriteExceptionReport(const QString &APrefix, const QString &AText);
+
+private:
+  void InstallTemplates(const QString &ABase) const;
+
+  QString FActiveLanguage;
+  std::unique_ptr<TSWSession> FSWSession;
+  std::unique_ptr<TCWTranslationEngine> FTM;
+  std::unique_ptr<TCWRegistryUnit> FReg;
+  std::unique_ptr<TSWLog> FLog;
+  bool FNeedsRestart = false;
+  TOptions FOptions;
+  TOpenFunction FOpen;
+};
