@@ -59,7 +59,7 @@ TEST_P(CommandEncoder, StdinEncodingDecodesBackExactly) {
   const TCommandCase &C = GetParam();
   const QString Encoders = MakeDir(QStringLiteral("enc folder"));
   const QString OutDir =
-      MakeDir(QStringLiteral("out 'q' \"dq\" $HOME ; touch pwned1 & `touch pwned2` $(touch pwned3)"));
+      MakeDir(QStringLiteral("out ♫ Ünï 'q' \"dq\" $HOME ; touch pwned1 & `touch pwned2` $(touch pwned3)"));
   const QString Out = OutDir + QStringLiteral("/file:result; rm -rf x $PATH 'a' \"b\"") +
                       QLatin1String(C.Ext);
   const QString Line = QString::fromLatin1(C.Windows).arg(Encoders, Out);
