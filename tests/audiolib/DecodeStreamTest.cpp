@@ -97,6 +97,29 @@ TEST(DecodeStream, MusepackBehindID3v2) {
   EXPECT_EQ(D.Pcm.size(), KFrames * 4);
 }
 
+// Damage in the middle of a file loses the frames it hits, not the rest of the file. (Not Ogg:
+// a page with a bad checksum is dropped whole, and one page here holds most of the audio.)
+TEST(DecodeStream, DamagedFramesAreSkipped) {
+  for (const char *Key : {"mp3", "flac", "m4a", "wv", "mpc", "wma", "aac", "mp2"}) {
+    SCOPED_TRACE(Key);
+    QFile Src(Fixture(QLatin1String(Key)));
+    ASSERT_TRUE(Src.open(QIODevice::ReadOnly));
+    QByteArray Data = Src.readAll();
+    // Three quarters in: past the headers (Vorbis keeps its codebooks in the first pages).
+    const qsizetype Mid = Data.size() * 3 / 4;
+    for (qsizetype I = Mid; I < Mid + 300 && I < Data.size(); ++I)
+      Data[I] = char((I * 37) & 0xFF);
+    QFile Out(TempDir() + QStringLiteral("/damaged.") + QFileInfo(Src.fileName()).suffix());
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(Data);
+    Out.close();
+    const TDecoded D = DecodeAll(Out.fileName());
+    ASSERT_EQ(D.Error, TAudioError::aeOK);
+    EXPECT_GT(D.Pcm.size(), KFrames * 4 * 3 / 4);
+    EXPECT_LE(D.Pcm.size(), D.Length + 4096 * 4);
+  }
+}
+
 TEST(DecodeStream, FailuresGiveTheirCodes) {
   const QString Dir = TempDir();
   auto Write = [&](const QString &AName, const QByteArray &AData) {

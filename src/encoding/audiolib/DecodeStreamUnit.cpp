@@ -101,6 +101,9 @@ private:
   bool FDecoderDone = false;
   bool FFailed = false;
   bool FHeldPacket = false;
+  // Damaged frames are skipped, but a file of nothing else ends as a failure.
+  static constexpr int KMaxBadFrames = 10000;
+  int FBadFrames = 0;
   bool FGapless = false;    // the packets carry a recorded delay/padding that FFmpeg trims // FPacket holds the first packet, read while opening
   // The swr input format, to notice a change of format inside the stream.
   int FSwrInRate = 0;
@@ -313,6 +316,8 @@ bool TFFmpegBackend::DecodeMore() {
       FDecoderDone = true;
       break;
     }
+    if (R == AVERROR_INVALIDDATA && ++FBadFrames < KMaxBadFrames)
+      continue; // a damaged frame is skipped; its packet is consumed
     if (R != AVERROR(EAGAIN)) {
       FFailed = true;
       return false;
@@ -323,6 +328,10 @@ bool TFFmpegBackend::DecodeMore() {
     }
     const int RR = FHeldPacket ? 0 : av_read_frame(FFormat.get(), FPacket.get());
     FHeldPacket = false;
+    // A damaged stretch gives read errors before the demuxer finds its next page or frame.
+    if (RR < 0 && RR != AVERROR_EOF && !(FFormat->pb && avio_feof(FFormat->pb)) &&
+        ++FBadFrames < KMaxBadFrames)
+      continue;
     if (RR < 0) {
       FInputDone = true;
       avcodec_send_packet(FCodec.get(), nullptr);
@@ -331,7 +340,11 @@ bool TFFmpegBackend::DecodeMore() {
     if (FPacket->stream_index == FStreamIndex) {
       // A damaged packet is dropped as the decoder would; the stream goes on.
       const int S = avcodec_send_packet(FCodec.get(), FPacket.get());
-      if (S < 0 && S != AVERROR_INVALIDDATA && S != AVERROR(EAGAIN)) {
+      if (S == AVERROR(EAGAIN)) {
+        FHeldPacket = true; // the decoder has frames to give first; the packet goes in next
+        continue;
+      }
+      if (S < 0 && (S != AVERROR_INVALIDDATA || ++FBadFrames >= KMaxBadFrames)) {
         av_packet_unref(FPacket.get());
         FFailed = true;
         return false;
