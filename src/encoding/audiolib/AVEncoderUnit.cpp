@@ -177,6 +177,7 @@ public:
 
 std::unique_ptr<TPcmSink> CreateAACSink(const QString &AFilename, int ASampleRate, int AChannels,
                                         int ABitrate) {
+  QuietLibraryLog();
   auto Sink = std::make_unique<TAACSink>();
   TAVEncoderOutput::TSettings S;
   S.Filename = AFilename;

@@ -47,6 +47,8 @@ public:
   virtual qint64 LengthFrames() const = 0;
   // Up to AMaxFrames frames into ADest; 0 at the end, -1 on a decoding failure.
   virtual qint64 Read(qint16 *ADest, qint64 AMaxFrames) = 0;
+  // True once Read can give nothing more.
+  virtual bool Finished() const = 0;
 };
 
 std::unique_ptr<TDecoderBackend> OpenMusepackBackend(const QString &AFilename, TAudioError &AError);
@@ -67,6 +69,9 @@ public:
 
 // The streamed WAVE header command-line encoders read from standard input.
 QByteArray StreamedWaveHeader(int ASampleRate, int AChannels, quint32 ADataSize = 0xFFFFFFFFu);
+
+// Silences FFmpeg's own console messages (once per process).
+void QuietLibraryLog();
 
 // "file:" keeps libavformat from reading a protocol name out of a path with a colon.
 QByteArray AVFileUrl(const QString &AFilename);

@@ -79,7 +79,18 @@ public:
   int SampleRate() const;
   int Channels() const;
   int BlockAlign() const { return Channels() * 2; }
-  // Decoded length in bytes, known before decoding (exactness per format in the source).
+  // Decoded length in bytes, known before decoding. Exact, without encoder delay or padding:
+  //   WAVE, FLAC, WavPack, Monkey's Audio, ALAC: the container's sample count;
+  //   Ogg Vorbis: the last granule position; M4A/MP4 AAC: the edit list or sample count;
+  //   Musepack SV7/SV8: the header's sample count less the leading silence (libmpcdec);
+  //   MP3 with a LAME/Xing gapless record: frames counted less the recorded delay/padding;
+  //   WMA: counted by decoding (the container gives milliseconds only).
+  // Exact for what the stream holds, where no field records the padding:
+  //   MP3 without a gapless record: every frame; MP2: every frame less the 481-sample filter
+  //   delay; raw AAC (ADTS, LC): every frame less the 1024-sample priming frame, the last
+  //   frame's padding included.
+  // A damaged or cut file may end before its length (never the other way for container
+  // lengths: the decoder's excess is padding and is dropped).
   qint64 Length() const;
   // Bytes delivered so far.
   qint64 Position() const;
@@ -122,7 +133,10 @@ public:
   // the program in AEncodersFolder under its Windows or Linux name, then on PATH, and adjusts
   // the switches the Linux builds want (flac --ignore-chunk-sizes, mpcenc --overwrite,
   // wavpack -y -i with -o for the output, "/r /c" style gain switches, wildcards expanded).
-  static TTranslatedCommand Translate(const QString &ACommandLine, const QString &AEncodersFolder);
+  // Every path of APaths that appears in double quotes stays one argument exactly as given,
+  // whatever it contains (a double quote cannot otherwise survive the Windows quoting).
+  static TTranslatedCommand Translate(const QString &ACommandLine, const QString &AEncodersFolder,
+                                      const QStringList &APaths = {});
   // Full path of a program by its Windows or Linux name: AEncodersFolder first, then PATH.
   static QString FindProgram(const QString &AName, const QString &AEncodersFolder);
   // "lame" for "C:\x\LAME.EXE", "/usr/bin/lame" or "lame"; "oggenc" for "oggenc2.exe".
@@ -135,7 +149,7 @@ class TPcmSink;
 // by explicit writes. Owned by the caller; not tied to any stream's lifetime.
 class TAudioEncoder {
 public:
-  ~TAudioEncoder(); // stops (as Stop) when still running
+  ~TAudioEncoder(); // stops (as Stop) when still running; to cancel, Kill first
   TAudioEncoder(const TAudioEncoder &) = delete;
   TAudioEncoder &operator=(const TAudioEncoder &) = delete;
 
@@ -225,7 +239,11 @@ public:
   static std::unique_ptr<TWMAWriter> OpenFile(int AFrequency, int AChannels, int ABitrate,
                                               const QString &AFilename,
                                               TAudioError *AError = nullptr);
-  // False with LastError() aeHandle when closed or aeUnknown when encoding failed.
+  // The format of the data Write gets; by default the writer's own. Data of another rate or
+  // channel count is converted, so a source never plays at the wrong speed or as noise.
+  bool SetInputFormat(int ASampleRate, int AChannels);
+  // 16-bit interleaved PCM in the input format. False with LastError() aeHandle when closed
+  // or aeUnknown when encoding failed.
   bool Write(const void *AData, qint64 ASize);
   // Flushes and finishes the file; false when that failed. Idempotent.
   bool Close();

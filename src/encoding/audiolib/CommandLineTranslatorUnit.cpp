@@ -97,6 +97,24 @@ void AdjustArguments(const QString &AName, QStringList &AArgs) {
     AArgs = ExpandWildcards(AArgs);
 }
 
+// The album-gain forms end in an unquoted folder pattern ("F*.mp3") that Windows writes in
+// its short form; here the folder may contain spaces, so a trailing pattern whose folder
+// exists is kept whole.
+QStringList SplitArguments(const QString &ARest) {
+  const QString Rest = ARest.trimmed();
+  if (!Rest.endsWith(QLatin1Char('"')) &&
+      (Rest.contains(QLatin1Char('*')) || Rest.contains(QLatin1Char('?')))) {
+    for (qsizetype I = 1; I < Rest.size(); ++I) {
+      if (Rest.at(I) != QLatin1Char('/') || !Rest.at(I - 1).isSpace())
+        continue;
+      const QString Pattern = Rest.mid(I);
+      if (QFileInfo(Pattern).dir().exists() && !QFileInfo(Pattern).dir().path().contains(QLatin1Char('"')))
+        return QProcess::splitCommand(Rest.left(I)) << Pattern;
+    }
+  }
+  return QProcess::splitCommand(Rest);
+}
+
 } // namespace
 
 QString TCommandLineTranslator::PlainName(const QString &AProgram) {
@@ -141,9 +159,26 @@ QString TCommandLineTranslator::FindProgram(const QString &AName, const QString 
 }
 
 TTranslatedCommand TCommandLineTranslator::Translate(const QString &ACommandLine,
-                                                     const QString &AEncodersFolder) {
+                                                     const QString &AEncodersFolder,
+                                                     const QStringList &APaths) {
   TTranslatedCommand Result;
-  const QString Line = ACommandLine.trimmed();
+  // Known paths are swapped for private-use placeholders while the line is split.
+  QString Line = ACommandLine.trimmed();
+  QStringList Placeholders;
+  for (qsizetype I = 0; I < APaths.size() && I < 0x1000; ++I) {
+    if (APaths.at(I).isEmpty())
+      continue;
+    const QString Quoted = QLatin1Char('"') + APaths.at(I) + QLatin1Char('"');
+    const QString Mark = QString(QChar(char16_t(0xE000 + I)));
+    if (Line.contains(Quoted)) {
+      Line.replace(Quoted, Mark);
+      Placeholders.append(Mark);
+    }
+  }
+  auto Restore = [&](QString &AText) {
+    for (const QString &M : Placeholders)
+      AText.replace(M, APaths.at(M.at(0).unicode() - 0xE000));
+  };
   if (Line.isEmpty())
     return Result;
   QString Program;
@@ -156,8 +191,11 @@ TTranslatedCommand TCommandLineTranslator::Translate(const QString &ACommandLine
   } else {
     const qsizetype End = ProgramEnd(Line);
     Program = Line.left(End);
-    Args = QProcess::splitCommand(Line.mid(End));
+    Args = SplitArguments(Line.mid(End));
   }
+  Restore(Program);
+  for (QString &A : Args)
+    Restore(A);
   Result.Name = PlainName(Program);
   // A program given by a runnable path is taken as it is; a Windows path or name is looked
   // up beside it, in the encoders folder, then on PATH.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -45,6 +46,12 @@ QString AudioErrorText(int ACode) {
   }
 }
 
+void QuietLibraryLog() {
+  // Damaged sources are reported through our codes; FFmpeg's console chatter helps nobody.
+  static std::once_flag Once;
+  std::call_once(Once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
 QByteArray AVFileUrl(const QString &AFilename) {
   return QByteArrayLiteral("file:") + QFile::encodeName(AFilename);
 }
@@ -63,6 +70,10 @@ public:
   int Channels() const override { return FChannels; }
   qint64 LengthFrames() const override { return FLength; }
   qint64 Read(qint16 *ADest, qint64 AMaxFrames) override;
+  bool Finished() const override {
+    return (FCapped && FDelivered >= FLength) ||
+           (FDecoderDone && FPendingPos >= FPending.size());
+  }
 
   TAudioError Open(const QString &AFilename);
 
@@ -81,12 +92,15 @@ private:
   int FRate = 0;
   int FChannels = 0;
   qint64 FLength = 0;
+  bool FCapped = true; // the length is the container's: whatever the decoder gives beyond is padding
   qint64 FDelivered = 0;
+  qint64 FSkip = 0; // leading frames still to drop
   std::vector<qint16> FPending; // converted frames not yet handed out
   size_t FPendingPos = 0;       // in samples
   bool FInputDone = false;
   bool FDecoderDone = false;
   bool FFailed = false;
+  bool FHeldPacket = false; // FPacket holds the first packet, read while opening
   // The swr input format, to notice a change of format inside the stream.
   int FSwrInRate = 0;
   AVChannelLayout FSwrInLayout{};
@@ -149,14 +163,35 @@ TAudioError TFFmpegBackend::Open(const QString &AFilename) {
   const char *Fmt = FFormat->iformat->name;
   const bool Asf = std::strcmp(Fmt, "asf") == 0;
   const bool Mpeg = std::strcmp(Fmt, "mp3") == 0 || std::strcmp(Fmt, "aac") == 0;
-  if (Asf)
-    FLength = ScanLength(AFilename, true);
-  else if (Mpeg || St->duration == AV_NOPTS_VALUE || St->duration <= 0)
-    FLength = ScanLength(AFilename, Id == AV_CODEC_ID_NONE);
-  else
+  if (Asf || Mpeg || St->duration == AV_NOPTS_VALUE || St->duration <= 0) {
+    // Counted lengths are what the decoder gives; nothing of it is cut.
+    FLength = ScanLength(AFilename, Asf);
+    FCapped = false;
+  } else {
     FLength = av_rescale_q(St->duration, St->time_base, AVRational{1, FRate});
-  if (FLength < 0)
-    FLength = 0;
+    // MP4 without an edit list names the whole last frame but the decoder drops the priming:
+    // the frame count less the first packet's skip is then the shorter, true length.
+    if (Id == AV_CODEC_ID_AAC && St->nb_frames > 0 && Par->frame_size > 0) {
+      if (av_read_frame(FFormat.get(), FPacket.get()) >= 0) {
+        FHeldPacket = true;
+        size_t SideSize = 0;
+        const uint8_t *Skip =
+            av_packet_get_side_data(FPacket.get(), AV_PKT_DATA_SKIP_SAMPLES, &SideSize);
+        const qint64 Lead = Skip && SideSize >= 10 ? qFromLittleEndian<quint32>(Skip) : 0;
+        FLength = std::min(FLength, St->nb_frames * Par->frame_size - Lead);
+      }
+    }
+  }
+  // Nothing records the delay in these streams, but it is fixed: the layer II filter bank
+  // delays by 481 samples, and AAC-LC encoders put one 1024-sample priming frame in front.
+  // Only that silence is dropped; MPEG files with a gapless record are trimmed by FFmpeg.
+  if (Id == AV_CODEC_ID_MP2)
+    FSkip = 481;
+  else if (Id == AV_CODEC_ID_AAC && std::strcmp(Fmt, "aac") == 0 &&
+           Par->profile == FF_PROFILE_AAC_LOW)
+    FSkip = 1024;
+  FSkip = std::min(FSkip, std::max<qint64>(FLength, 0));
+  FLength = std::max<qint64>(FLength - FSkip, 0);
   return TAudioError::aeOK;
 }
 
@@ -173,19 +208,21 @@ qint64 TFFmpegBackend::ScanLength(const QString &AFilename, bool ADecode) const 
     return 0;
   qint64 Total = 0;
   if (!ADecode) {
+    // A skip may reach past its packet (MPEG-2 layer III frames hold 576 samples, the gapless
+    // skip is 1105), so skips are summed apart and taken off at the end.
+    qint64 Skipped = 0;
     while (av_read_frame(Ctx.get(), Pkt.get()) >= 0) {
       if (Pkt->stream_index == FStreamIndex && Pkt->duration > 0) {
-        qint64 N = av_rescale_q(Pkt->duration, St->time_base, AVRational{1, FRate});
+        Total += av_rescale_q(Pkt->duration, St->time_base, AVRational{1, FRate});
         size_t SideSize = 0;
         if (const uint8_t *Skip = av_packet_get_side_data(Pkt.get(), AV_PKT_DATA_SKIP_SAMPLES,
                                                           &SideSize);
             Skip && SideSize >= 10)
-          N -= qint64(qFromLittleEndian<quint32>(Skip)) + qFromLittleEndian<quint32>(Skip + 4);
-        Total += std::max<qint64>(N, 0);
+          Skipped += qint64(qFromLittleEndian<quint32>(Skip)) + qFromLittleEndian<quint32>(Skip + 4);
       }
       av_packet_unref(Pkt.get());
     }
-    return Total;
+    return std::max<qint64>(Total - Skipped, 0);
   }
   const AVCodec *Decoder = avcodec_find_decoder(St->codecpar->codec_id);
   TAVCodecContextPtr Codec(Decoder ? avcodec_alloc_context3(Decoder) : nullptr);
@@ -282,7 +319,8 @@ bool TFFmpegBackend::DecodeMore() {
       FDecoderDone = true;
       break;
     }
-    const int RR = av_read_frame(FFormat.get(), FPacket.get());
+    const int RR = FHeldPacket ? 0 : av_read_frame(FFormat.get(), FPacket.get());
+    FHeldPacket = false;
     if (RR < 0) {
       FInputDone = true;
       avcodec_send_packet(FCodec.get(), nullptr);
@@ -316,13 +354,20 @@ bool TFFmpegBackend::DecodeMore() {
 
 qint64 TFFmpegBackend::Read(qint16 *ADest, qint64 AMaxFrames) {
   qint64 Done = 0;
-  // Whatever the decoder gives beyond the known length is encoder padding.
-  AMaxFrames = std::min(AMaxFrames, FLength - FDelivered);
+  // Whatever the decoder gives beyond the container's length is encoder padding.
+  if (FCapped)
+    AMaxFrames = std::min(AMaxFrames, FLength - FDelivered);
   while (Done < AMaxFrames) {
     const size_t Avail = (FPending.size() - FPendingPos) / size_t(FChannels);
     if (Avail == 0) {
       if (!DecodeMore())
         break;
+      continue;
+    }
+    if (FSkip > 0) {
+      const qint64 Drop = std::min<qint64>(qint64(Avail), FSkip);
+      FPendingPos += size_t(Drop) * size_t(FChannels);
+      FSkip -= Drop;
       continue;
     }
     const qint64 N = std::min<qint64>(qint64(Avail), AMaxFrames - Done);
@@ -357,13 +402,23 @@ TDecodeStream::~TDecodeStream() {
 
 std::unique_ptr<TDecodeStream> TDecodeStream::CreateFile(const QString &AFilename,
                                                          TAudioError *AError) {
+  QuietLibraryLog();
   TAudioError Err = TAudioError::aeOK;
   std::unique_ptr<TDecoderBackend> Backend;
   QFile F(AFilename);
   if (!QFileInfo(AFilename).isFile() || !F.open(QIODevice::ReadOnly)) {
     Err = TAudioError::aeFileOpen;
   } else {
-    const QByteArray Magic = F.read(4);
+    QByteArray Magic = F.read(10);
+    // Musepack files may carry an ID3v2 tag in front; its size is synchsafe.
+    if (Magic.size() == 10 && Magic.startsWith(QByteArrayLiteral("ID3")) &&
+        ((Magic[6] | Magic[7] | Magic[8] | Magic[9]) & 0x80) == 0) {
+      const qint64 Size = (qint64(Magic[6]) << 21) | (qint64(Magic[7]) << 14) |
+                          (qint64(Magic[8]) << 7) | qint64(Magic[9]);
+      const qint64 Skip = 10 + Size + ((Magic[5] & 0x10) ? 10 : 0);
+      Magic = Skip < F.size() && F.seek(Skip) ? F.read(4) : QByteArray();
+    }
+    Magic.truncate(4);
     F.close();
     // Musepack goes through its own library: it honours the stream's sample count and the
     // encoder's leading silence, which FFmpeg's SV8 decoder leaves in.
@@ -412,7 +467,7 @@ qint64 TDecodeStream::GetData(void *ABuffer, qint64 ASize) {
   }
   const qint64 Bytes = Done * BlockAlign();
   FPosition += Bytes;
-  if (FPosition >= Length())
+  if (FBackend->Finished())
     FActive = false;
   if (Bytes > 0 && FEncoder)
     FEncoder->Feed(ABuffer, Bytes);

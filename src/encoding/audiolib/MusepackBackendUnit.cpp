@@ -20,6 +20,7 @@ public:
   int SampleRate() const override { return FRate; }
   int Channels() const override { return FChannels; }
   qint64 LengthFrames() const override { return FLength; }
+  bool Finished() const override { return FDelivered >= FLength || (FEnded && FPendingPos >= FPendingFrames); }
 
   TAudioError Open(const QString &AFilename) {
     if (mpc_reader_init_stdio(&FReader, QFile::encodeName(AFilename).constData()) !=

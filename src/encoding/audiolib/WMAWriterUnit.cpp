@@ -19,6 +19,7 @@ constexpr int KLeadingSilence = 2048;
 constexpr int KPacketSize = 8192;
 
 bool EncoderAccepts(int AFrequency, int AChannels, int ABitrate) {
+  QuietLibraryLog();
   const AVCodec *Codec = avcodec_find_encoder_by_name("wmav2");
   if (!Codec || AFrequency <= 0 || AFrequency > KMaxRate || AChannels <= 0 ||
       AChannels > KMaxChannels || ABitrate < 24000)
@@ -38,6 +39,12 @@ bool EncoderAccepts(int AFrequency, int AChannels, int ABitrate) {
 class TWMAWriter::TImpl {
 public:
   TAVEncoderOutput FOut;
+  int FRate = 0;
+  int FChannels = 0;
+  int FInRate = 0;
+  int FInChannels = 0;
+  TSwrPtr FSwr; // only while the input format differs
+  std::vector<qint16> FConverted;
 };
 
 TWMAWriter::TWMAWriter(std::unique_ptr<TImpl> AImpl) : FImpl(std::move(AImpl)) {}
@@ -91,8 +98,37 @@ std::unique_ptr<TWMAWriter> TWMAWriter::OpenFile(int AFrequency, int AChannels, 
     SetError(TAudioError::aeCreate);
     return nullptr;
   }
+  Impl->FRate = Impl->FInRate = AFrequency;
+  Impl->FChannels = Impl->FInChannels = AChannels;
   SetError(TAudioError::aeOK);
   return std::unique_ptr<TWMAWriter>(new TWMAWriter(std::move(Impl)));
+}
+
+bool TWMAWriter::SetInputFormat(int ASampleRate, int AChannels) {
+  if (ASampleRate <= 0 || AChannels <= 0 || AChannels > 8)
+    return false;
+  if (ASampleRate == FImpl->FInRate && AChannels == FImpl->FInChannels)
+    return true;
+  FImpl->FSwr.reset();
+  FImpl->FInRate = ASampleRate;
+  FImpl->FInChannels = AChannels;
+  if (ASampleRate == FImpl->FRate && AChannels == FImpl->FChannels)
+    return true;
+  AVChannelLayout In{}, Out{};
+  av_channel_layout_default(&In, AChannels);
+  av_channel_layout_default(&Out, FImpl->FChannels);
+  SwrContext *S = nullptr;
+  const bool Ok = swr_alloc_set_opts2(&S, &Out, AV_SAMPLE_FMT_S16, FImpl->FRate, &In,
+                                      AV_SAMPLE_FMT_S16, ASampleRate, 0, nullptr) >= 0 &&
+                  swr_init(S) >= 0;
+  av_channel_layout_uninit(&In);
+  av_channel_layout_uninit(&Out);
+  if (!Ok) {
+    swr_free(&S);
+    return false;
+  }
+  FImpl->FSwr.reset(S);
+  return true;
 }
 
 bool TWMAWriter::Write(const void *AData, qint64 ASize) {
@@ -102,11 +138,37 @@ bool TWMAWriter::Write(const void *AData, qint64 ASize) {
   }
   if (ASize <= 0)
     return true;
-  if (!FImpl->FOut.Write(static_cast<const char *>(AData), ASize)) {
+  bool Ok;
+  if (FImpl->FSwr) {
+    const int InFrames = int(std::min<qint64>(ASize / (2 * FImpl->FInChannels), 1 << 24));
+    const int Max = swr_get_out_samples(FImpl->FSwr.get(), InFrames);
+    FImpl->FConverted.resize(size_t(std::max(Max, 0)) * size_t(FImpl->FChannels));
+    uint8_t *Out = reinterpret_cast<uint8_t *>(FImpl->FConverted.data());
+    const uint8_t *In = static_cast<const uint8_t *>(AData);
+    const int N = Max < 0 ? -1 : swr_convert(FImpl->FSwr.get(), &Out, Max, &In, InFrames);
+    Ok = N >= 0 && FImpl->FOut.Write(reinterpret_cast<const char *>(FImpl->FConverted.data()),
+                                     qint64(N) * 2 * FImpl->FChannels);
+  } else {
+    Ok = FImpl->FOut.Write(static_cast<const char *>(AData), ASize);
+  }
+  if (!Ok) {
     FLastError = TAudioError::aeUnknown;
     return false;
   }
   return true;
 }
 
-bool TWMAWriter::Close() { return FImpl->FOut.Finish() == 0; }
+bool TWMAWriter::Close() {
+  // The resampler holds back a few samples until it is told the input has ended.
+  if (FImpl->FSwr && FImpl->FOut.IsOpen()) {
+    const int Max = int(swr_get_delay(FImpl->FSwr.get(), FImpl->FRate)) + 32;
+    FImpl->FConverted.resize(size_t(Max) * size_t(FImpl->FChannels));
+    uint8_t *Out = reinterpret_cast<uint8_t *>(FImpl->FConverted.data());
+    const int N = swr_convert(FImpl->FSwr.get(), &Out, Max, nullptr, 0);
+    if (N > 0)
+      FImpl->FOut.Write(reinterpret_cast<const char *>(FImpl->FConverted.data()),
+                        qint64(N) * 2 * FImpl->FChannels);
+    FImpl->FSwr.reset();
+  }
+  return FImpl->FOut.Finish() == 0;
+}
