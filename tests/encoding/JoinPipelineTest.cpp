@@ -94,7 +94,7 @@ protected:
   std::unique_ptr<TEncodeWaitThread> Join(const TEncodeParams &AParams,
                                           std::function<void(TEncodeWaitThread &)> AOnProgress = {}) {
     auto Wait = std::make_unique<TEncodeWaitThread>(AParams);
-    Wait->EncodeThread().SetTempPath(Temp.path() + QLatin1Char('/'));
+    Wait->EncodeThread().SetTempPath(TempPath.isEmpty() ? Temp.path() + QLatin1Char('/') : TempPath);
     TEncodeWaitThread *W = Wait.get();
     QEventLoop Loop;
     if (AOnProgress)
@@ -114,6 +114,7 @@ protected:
 
   static QTemporaryDir *Fixtures;
   QTemporaryDir Temp;
+  QString TempPath; // the temporary folder of the runs; empty: Temp
   QTemporaryDir Out;
   TToolFileList List;
 };
@@ -207,7 +208,7 @@ TEST_F(JoinPipeline, CorruptAndMissingSourcesAreReportedAndLeftOut) {
 }
 
 TEST_F(JoinPipeline, SourceWithAnotherSampleRateIsReported) {
-  for (TEncoderMode Mode : {TEncoderMode::emToMP3, TEncoderMode::emToWAVE, TEncoderMode::emToWMA}) {
+  for (TEncoderMode Mode : {TEncoderMode::emToMP3, TEncoderMode::emToWAVE}) {
     const TEncodeParams P = Params(Mode, {Fixture("a.wav"), Fixture("other-rate.wav"), Fixture("c.wav")});
     SCOPED_TRACE(P.JoinedFilename.toStdString());
     const auto W = Join(P);
@@ -216,6 +217,14 @@ TEST_F(JoinPipeline, SourceWithAnotherSampleRateIsReported) {
     EXPECT_EQ(W->ErrorFileList()[0]->Error, S("The encoder is not running"));
     EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 2.0, 0.06);
   }
+}
+
+// The WMA writer takes every source and converts the ones of another format.
+TEST_F(JoinPipeline, WMAOutputConvertsAnotherSampleRate) {
+  const TEncodeParams P = Params(TEncoderMode::emToWMA, {Fixture("a.wav"), Fixture("other-rate.wav"), Fixture("c.wav")});
+  const auto W = Join(P);
+  EXPECT_EQ(W->ErrorList(), QStringList());
+  EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 3.0, 0.06);
 }
 
 TEST_F(JoinPipeline, EncoderThatCannotStartFailsEverySource) {
@@ -323,6 +332,9 @@ TEST_F(JoinPipeline, CancelStopsTheEncoderAndLeavesNothingBehind) {
 TEST_F(JoinPipeline, AwkwardPathsAndAnExistingResult) {
   const QString Dir = Out.path() + S("/it's a \"dir\" $HOME; touch x/");
   ASSERT_TRUE(QDir().mkpath(Dir));
+  // The working folder, and so the encoder's output, lies in an awkward folder too.
+  TempPath = Temp.path() + S("/tmp \"q\" $(touch y); z/");
+  ASSERT_TRUE(QDir().mkpath(TempPath));
   // Two sources with one name in different folders.
   const QString Source1 = Dir + S("same name;$(id).wav");
   const QString Source2 = Out.path() + S("/same name;$(id).wav");
@@ -343,12 +355,15 @@ TEST_F(JoinPipeline, AwkwardPathsAndAnExistingResult) {
   EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 1.5, 0.03);
   EXPECT_FALSE(QFileInfo::exists(Out.path() + S("/x")));
   EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::System).size(), 3);
-  ExpectTempEmpty();
+  EXPECT_EQ(QDir(TempPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+  EXPECT_FALSE(QFileInfo::exists(S("y")) || QFileInfo::exists(Temp.path() + S("/y")));
 }
 
 TEST_F(JoinPipeline, ReplayGainRunsOnTheJoinedFile) {
   if (QStandardPaths::findExecutable(S("mp3gain")).isEmpty())
     GTEST_SKIP() << "mp3gain not installed";
+  TempPath = Temp.path() + S("/gain \"tmp\" $a;/");
+  ASSERT_TRUE(QDir().mkpath(TempPath));
   TEncodeParams P = Params(TEncoderMode::emToMP3, {Fixture("a.wav"), Fixture("c.wav")});
   P.MP3EncodeParams.UseMP3Gain = true;
   P.MP3EncodeParams.UseMP3TrackGain = true;
