@@ -207,6 +207,34 @@ TEST_F(JoinPipeline, CorruptAndMissingSourcesAreReportedAndLeftOut) {
   ExpectTempEmpty();
 }
 
+// A cut or damaged source may end early, but never stops the join or harms the others.
+TEST_F(JoinPipeline, TruncatedSourcesDoNotStopTheJoin) {
+  const auto Cut = [&](const char *AName, qint64 AKeep, bool ADamage) {
+    QFile In(Fixture(AName));
+    EXPECT_TRUE(In.open(QIODevice::ReadOnly));
+    QByteArray Data = In.readAll().left(AKeep);
+    if (ADamage)
+      for (qsizetype I = Data.size() / 2; I < Data.size(); I += 97)
+        Data[I] = char(Data[I] ^ 0x5a);
+    const QString Path = Out.path() + S("/cut-") + S(AName);
+    QFile F(Path);
+    EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(Data);
+    return Path;
+  };
+  const QStringList Sources = {Cut("b.flac", 60000, false), Fixture("a.wav"), Cut("c.mp3", 9000, true),
+                               Cut("a.ogg", 7000, false), Fixture("c.wav")};
+  const TEncodeParams P = Params(TEncoderMode::emToFLAC, Sources);
+  const auto W = Join(P);
+  EXPECT_TRUE(W->ResultWritten());
+  EXPECT_TRUE(W->ResultList().Modified(1));
+  EXPECT_TRUE(W->ResultList().Modified(4));
+  const TDecoded R = Decode(P.JoinedFilename);
+  EXPECT_GE(R.Length, 2 * Bps);
+  EXPECT_LT(R.Length, qint64(5.5 * Bps));
+  ExpectTempEmpty();
+}
+
 TEST_F(JoinPipeline, SourceWithAnotherSampleRateIsReported) {
   for (TEncoderMode Mode : {TEncoderMode::emToMP3, TEncoderMode::emToWAVE}) {
     const TEncodeParams P = Params(Mode, {Fixture("a.wav"), Fixture("other-rate.wav"), Fixture("c.wav")});
