@@ -215,7 +215,9 @@ bool TEncodeThread::StartEncoder() {
     WMA = TWMAWriter::OpenFile(P.Frequency, P.Channels, P.IsCBR ? P.CBRBitrate * 1000 : P.VBRBitrate,
                                FEncoderString, &Err);
   } else if (IsCommandLineFormat(Mode)) {
-    const TTranslatedCommand Command = TCommandLineTranslator::Translate(FEncoderString, FEncodersFolder);
+    // The destination stays one argument whatever the temporary folder's name holds.
+    const TTranslatedCommand Command =
+        TCommandLineTranslator::Translate(FEncoderString, FEncodersFolder, {FEncodedFileName});
     const TAACEncodeParams *AAC = AACRecord(FEncodeParams);
     if (AAC && !Command.Found()) {
       // Without a faac program, AAC is encoded in-process at the settings' nominal bitrate.
@@ -271,10 +273,10 @@ void TEncodeThread::EncodeFile() {
     FEncoder->SetChannel(*FChan); // refused for another format; the state check reports it
     FEncoder->SetPaused(false);
   }
-  // The WMA writer takes samples as they come, so a source of another format would be
-  // garbled: it is reported like a refused encoder move.
-  const bool WMAMismatch = IsWMA && (FChan->SampleRate() != FEncodeParams.WMAEncodeParams.Frequency ||
-                                     FChan->Channels() != FEncodeParams.WMAEncodeParams.Channels);
+  // The WMA writer is told each source's format and converts it, so no source plays at the
+  // wrong speed or as noise.
+  if (IsWMA && FWMAWriter && FWMAWriter->SetInputFormat(FChan->SampleRate(), FChan->Channels()))
+    FWMAInputChannels = FChan->Channels();
 
   std::vector<char> Buffer(static_cast<size_t>(DecodeBlockSize));
   bool Error = false;
@@ -289,11 +291,6 @@ void TEncodeThread::EncodeFile() {
     if (FPercent != LastPercent) {
       LastPercent = FPercent;
       DoProgress();
-    }
-    if (IsWMA && WMAMismatch) {
-      AddErrorLine(QStringLiteral("The encoder is not running. File: %s"), QStringLiteral("The encoder is not running"));
-      Error = true;
-      break;
     }
     const qint64 N = FChan->GetData(Buffer.data(), DecodeBlockSize);
     if (N < 0) {
@@ -346,7 +343,7 @@ void TEncodeThread::EncodeFile() {
   FChan.reset();
   if (FEncodeParams.InsertSilenceBetweenTracks > 0 && FActiveIndex < FFileList->Count() - 1 && !FTerminated) {
     // Whole sample frames only, so the channels stay in step for any channel count.
-    const int Channels = FEncoder ? FEncoder->Channels() : FEncodeParams.WMAEncodeParams.Channels;
+    const int Channels = FEncoder ? FEncoder->Channels() : FWMAInputChannels;
     const qint64 Frame = std::max(1, Channels) * 2;
     const qint64 Size = SilenceBlockSize - SilenceBlockSize % Frame;
     const std::vector<char> Silence(static_cast<size_t>(SilenceBlockSize), 0);
@@ -359,8 +356,8 @@ void TEncodeThread::EncodeFile() {
   }
 }
 
-bool TEncodeThread::RunTool(const QString &ACommandLine, bool AShow) {
-  const TTranslatedCommand Command = TCommandLineTranslator::Translate(ACommandLine, FEncodersFolder);
+bool TEncodeThread::RunTool(const QString &ACommandLine, const QString &AFile, bool AShow) {
+  const TTranslatedCommand Command = TCommandLineTranslator::Translate(ACommandLine, FEncodersFolder, {AFile});
   if (!Command.Found()) {
     AddToLog(QStringLiteral("Gain tool not found: ") + ACommandLine);
     return false;
@@ -408,7 +405,7 @@ void TEncodeThread::ApplyReplayGain() {
       // In a join only the joined file exists; the other entries name nothing.
       const QString File = FFileList->OldFilename(I);
       if (QFileInfo::exists(File))
-        RunTool(TEncodingHelpers::TrackGainCommand(P, File), Verbose);
+        RunTool(TEncodingHelpers::TrackGainCommand(P, File), File, Verbose);
     }
   } else {
     FEncoderOperation = TEncoderOperation::eoNormalizing;
@@ -416,7 +413,7 @@ void TEncodeThread::ApplyReplayGain() {
     DoProgress();
     const QString Folder =
         WithDelimiter(QFileInfo(TPMKClassHelper::GetShortFilename(FFileList->OldFilename(0))).path());
-    RunTool(TEncodingHelpers::AlbumGainCommand(P, Folder), Verbose);
+    RunTool(TEncodingHelpers::AlbumGainCommand(P, Folder), QString(), Verbose);
   }
 }
 

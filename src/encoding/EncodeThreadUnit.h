@@ -80,7 +80,7 @@ private:
   void AddErrorItem(const QString &AMessage);
   void AddErrorLine(const QString &AFormat, const QString &AItemText);
   void ApplyReplayGain();
-  bool RunTool(const QString &ACommandLine, bool AShow);
+  bool RunTool(const QString &ACommandLine, const QString &AFile, bool AShow);
   bool CopyResult();
   void StopEncoder(bool AKill);
   static void ClearWorkFolder(const QString &AFolder);
@@ -117,6 +117,7 @@ private:
   QString FTempPath;
   QString FEncodersFolder;
   bool FResultWritten = false;
+  int FWMAInputChannels = 2;
 
   // The pause gate belongs to this pipeline alone.
   mutable QMutex FPauseLock;

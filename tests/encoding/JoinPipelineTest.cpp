@@ -94,7 +94,7 @@ protected:
   std::unique_ptr<TEncodeWaitThread> Join(const TEncodeParams &AParams,
                                           std::function<void(TEncodeWaitThread &)> AOnProgress = {}) {
     auto Wait = std::make_unique<TEncodeWaitThread>(AParams);
-    Wait->EncodeThread().SetTempPath(Temp.path() + QLatin1Char('/'));
+    Wait->EncodeThread().SetTempPath(TempPath.isEmpty() ? Temp.path() + QLatin1Char('/') : TempPath);
     TEncodeWaitThread *W = Wait.get();
     QEventLoop Loop;
     if (AOnProgress)
@@ -114,6 +114,7 @@ protected:
 
   static QTemporaryDir *Fixtures;
   QTemporaryDir Temp;
+  QString TempPath; // the temporary folder of the runs; empty: Temp
   QTemporaryDir Out;
   TToolFileList List;
 };
@@ -206,8 +207,36 @@ TEST_F(JoinPipeline, CorruptAndMissingSourcesAreReportedAndLeftOut) {
   ExpectTempEmpty();
 }
 
+// A cut or damaged source may end early, but never stops the join or harms the others.
+TEST_F(JoinPipeline, TruncatedSourcesDoNotStopTheJoin) {
+  const auto Cut = [&](const char *AName, qint64 AKeep, bool ADamage) {
+    QFile In(Fixture(AName));
+    EXPECT_TRUE(In.open(QIODevice::ReadOnly));
+    QByteArray Data = In.readAll().left(AKeep);
+    if (ADamage)
+      for (qsizetype I = Data.size() / 2; I < Data.size(); I += 97)
+        Data[I] = char(Data[I] ^ 0x5a);
+    const QString Path = Out.path() + S("/cut-") + S(AName);
+    QFile F(Path);
+    EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(Data);
+    return Path;
+  };
+  const QStringList Sources = {Cut("b.flac", 60000, false), Fixture("a.wav"), Cut("c.mp3", 9000, true),
+                               Cut("a.ogg", 7000, false), Fixture("c.wav")};
+  const TEncodeParams P = Params(TEncoderMode::emToFLAC, Sources);
+  const auto W = Join(P);
+  EXPECT_TRUE(W->ResultWritten());
+  EXPECT_TRUE(W->ResultList().Modified(1));
+  EXPECT_TRUE(W->ResultList().Modified(4));
+  const TDecoded R = Decode(P.JoinedFilename);
+  EXPECT_GE(R.Length, 2 * Bps);
+  EXPECT_LT(R.Length, qint64(5.5 * Bps));
+  ExpectTempEmpty();
+}
+
 TEST_F(JoinPipeline, SourceWithAnotherSampleRateIsReported) {
-  for (TEncoderMode Mode : {TEncoderMode::emToMP3, TEncoderMode::emToWAVE, TEncoderMode::emToWMA}) {
+  for (TEncoderMode Mode : {TEncoderMode::emToMP3, TEncoderMode::emToWAVE}) {
     const TEncodeParams P = Params(Mode, {Fixture("a.wav"), Fixture("other-rate.wav"), Fixture("c.wav")});
     SCOPED_TRACE(P.JoinedFilename.toStdString());
     const auto W = Join(P);
@@ -216,6 +245,14 @@ TEST_F(JoinPipeline, SourceWithAnotherSampleRateIsReported) {
     EXPECT_EQ(W->ErrorFileList()[0]->Error, S("The encoder is not running"));
     EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 2.0, 0.06);
   }
+}
+
+// The WMA writer takes every source and converts the ones of another format.
+TEST_F(JoinPipeline, WMAOutputConvertsAnotherSampleRate) {
+  const TEncodeParams P = Params(TEncoderMode::emToWMA, {Fixture("a.wav"), Fixture("other-rate.wav"), Fixture("c.wav")});
+  const auto W = Join(P);
+  EXPECT_EQ(W->ErrorList(), QStringList());
+  EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 3.0, 0.06);
 }
 
 TEST_F(JoinPipeline, EncoderThatCannotStartFailsEverySource) {
@@ -323,6 +360,9 @@ TEST_F(JoinPipeline, CancelStopsTheEncoderAndLeavesNothingBehind) {
 TEST_F(JoinPipeline, AwkwardPathsAndAnExistingResult) {
   const QString Dir = Out.path() + S("/it's a \"dir\" $HOME; touch x/");
   ASSERT_TRUE(QDir().mkpath(Dir));
+  // The working folder, and so the encoder's output, lies in an awkward folder too.
+  TempPath = Temp.path() + S("/tmp \"q\" $(touch y); z/");
+  ASSERT_TRUE(QDir().mkpath(TempPath));
   // Two sources with one name in different folders.
   const QString Source1 = Dir + S("same name;$(id).wav");
   const QString Source2 = Out.path() + S("/same name;$(id).wav");
@@ -343,12 +383,15 @@ TEST_F(JoinPipeline, AwkwardPathsAndAnExistingResult) {
   EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 1.5, 0.03);
   EXPECT_FALSE(QFileInfo::exists(Out.path() + S("/x")));
   EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::System).size(), 3);
-  ExpectTempEmpty();
+  EXPECT_EQ(QDir(TempPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+  EXPECT_FALSE(QFileInfo::exists(S("y")) || QFileInfo::exists(Temp.path() + S("/y")));
 }
 
 TEST_F(JoinPipeline, ReplayGainRunsOnTheJoinedFile) {
   if (QStandardPaths::findExecutable(S("mp3gain")).isEmpty())
     GTEST_SKIP() << "mp3gain not installed";
+  TempPath = Temp.path() + S("/gain \"tmp\" $a;/");
+  ASSERT_TRUE(QDir().mkpath(TempPath));
   TEncodeParams P = Params(TEncoderMode::emToMP3, {Fixture("a.wav"), Fixture("c.wav")});
   P.MP3EncodeParams.UseMP3Gain = true;
   P.MP3EncodeParams.UseMP3TrackGain = true;
