@@ -1,5 +1,6 @@
 #include "../tags/ID3v2TestBytes.h"
 #include "MPEGTestBytes.h"
+#include "PMKAudioFileRewriteUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
 
@@ -152,20 +153,22 @@ TEST(AudioFile, ClearTagsRewritesBesideTheOriginal) {
 
 TEST(AudioFile, FailedRewriteLeavesTheFile) {
   QTemporaryDir Dir;
-  const QString Sub = Dir.filePath(QStringLiteral("ro"));
-  ASSERT_TRUE(QDir().mkdir(Sub));
   const QByteArray Data = TaggedMP3();
-  const QString Name = Sub + QStringLiteral("/song.mp3");
-  {
-    QFile F(Name);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write(Data);
-  }
-  QFile::setPermissions(Sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  if (QFileInfo(Sub).isWritable()) // running as root: permissions do not stop us
-    GTEST_SKIP();
+  const QString Name = WriteFile(Dir, QStringLiteral("song.mp3"), Data);
+  // The temporary name is taken by a folder, so the new file cannot be written.
+  ASSERT_TRUE(QDir().mkdir(Name + QLatin1Char('~')));
   TPMKAudioFile F;
   EXPECT_THROW(F.ClearTags(Name, true, false, false, false, false, false, false, false, false), EPMKAudioFile);
   EXPECT_EQ(ReadFile(Name), Data);
-  QFile::setPermissions(Sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ASSERT_TRUE(QDir().rmdir(Name + QLatin1Char('~')));
+
+  // A failure while writing removes the temporary file and keeps the original.
+  EXPECT_THROW(TPMKFileRewriter::Rewrite(Name,
+                                         [](QIODevice &AOut) {
+                                           AOut.write("partial");
+                                           throw EPMKAudioFile(QStringLiteral("stop"));
+                                         }),
+               EPMKAudioFile);
+  EXPECT_EQ(ReadFile(Name), Data);
+  EXPECT_FALSE(QFileInfo::exists(Name + QLatin1Char('~')));
 }
