@@ -13,6 +13,8 @@ packages=(
   libogg-dev libvorbis-dev libflac-dev
   # report transformation
   libxml2-dev libxslt1-dev
+  # language file and stylesheet checks (xmllint)
+  libxml2-utils
   # encoders and gain tools the program runs
   lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain ffmpeg
   # tests and benchmarks

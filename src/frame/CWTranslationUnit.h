@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -113,8 +114,8 @@ public:
   static QString LanguageNameOfFile(const QString &AFilename);
 
   // Log sink for the engine's own lines (the global context points it at the program log).
-  using TLogFunction = void (*)(const QString &);
-  void SetLogFunction(TLogFunction AFunction) { FLog = AFunction; }
+  using TLogFunction = std::function<void(const QString &)>;
+  void SetLogFunction(TLogFunction AFunction) { FLog = std::move(AFunction); }
 
 private:
   const TRTStringCategory *ActiveCategory(const QString &AName) const;
@@ -125,5 +126,5 @@ private:
   std::unique_ptr<TRTTranslationManager> FNativeManager;
   std::unique_ptr<TRTTranslationManager> FLanguageManager;
   bool FLoaded = false;
-  TLogFunction FLog = nullptr;
+  TLogFunction FLog;
 };

@@ -197,6 +197,43 @@ QString TPMKClassHelper::FixSize(qint64 ASize, int ANumDecimals) {
   return Locale.toString(Value, 'f', 2) + Unit;
 }
 
+int TPMKClassHelper::CompareLogical(const QString &A, const QString &B) {
+  qsizetype I = 0, J = 0;
+  while (I < A.size() && J < B.size()) {
+    if (A[I].isDigit() && B[J].isDigit()) {
+      // Compare the digit runs by value: skip leading zeros, then longer is larger.
+      qsizetype EndI = I, EndJ = J;
+      while (EndI < A.size() && A[EndI].isDigit())
+        ++EndI;
+      while (EndJ < B.size() && B[EndJ].isDigit())
+        ++EndJ;
+      qsizetype SI = I, SJ = J;
+      while (SI < EndI - 1 && A[SI] == QLatin1Char('0'))
+        ++SI;
+      while (SJ < EndJ - 1 && B[SJ] == QLatin1Char('0'))
+        ++SJ;
+      if (EndI - SI != EndJ - SJ)
+        return EndI - SI < EndJ - SJ ? -1 : 1;
+      for (; SI < EndI; ++SI, ++SJ)
+        if (A[SI] != B[SJ])
+          return A[SI] < B[SJ] ? -1 : 1;
+      I = EndI;
+      J = EndJ;
+      continue;
+    }
+    const QChar CA = A[I].toCaseFolded(), CB = B[J].toCaseFolded();
+    if (CA != CB)
+      return CA < CB ? -1 : 1;
+    ++I;
+    ++J;
+  }
+  if (I < A.size())
+    return 1;
+  if (J < B.size())
+    return -1;
+  return 0;
+}
+
 int TPMKClassHelper::CompareInt(qint64 I1, qint64 I2) { return I1 > I2 ? 1 : (I1 < I2 ? -1 : 0); }
 int TPMKClassHelper::CompareFloat(double A, double B) { return A > B ? 1 : (A < B ? -1 : 0); }
 

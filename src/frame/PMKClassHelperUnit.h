@@ -51,6 +51,8 @@ public:
   static QString FormatTime(qint64 ASeconds, bool AIncludeHour);
   static QString FormatTime(double ASeconds, bool AIncludeHour);
   static QString FixSize(qint64 ASize, int ANumDecimals);
+  // Natural order as file managers sort: runs of digits by value, letters without case.
+  static int CompareLogical(const QString &AString1, const QString &AString2);
   static int CompareInt(qint64 I1, qint64 I2);
   static int CompareFloat(double A, double B);
   static QString GetTitleString(const QString &ATitle, const QString &ASubtitle, const QString &ARemix);

@@ -4,7 +4,6 @@
 #include "CWTranslationUnit.h"
 #include "SWSessionUnit.h"
 
-#include <QCollator>
 #include <QFile>
 #include <QMutex>
 #include <QString>
@@ -127,7 +126,6 @@ private:
   void InstallTemplates(const QString &ABase) const;
 
   QString FActiveLanguage;
-  std::unique_ptr<QCollator> FXPSortObj;
   std::unique_ptr<TSWSession> FSWSession;
   std::unique_ptr<TCWTranslationEngine> FTM;
   std::unique_ptr<TCWRegistryUnit> FReg;

@@ -1,0 +1,161 @@
+#include "SWGlobalUnit.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteAll(const QString &APath, const QByteArray &AData) {
+  QDir().mkpath(QFileInfo(APath).absolutePath());
+  QFile F(APath);
+  ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+  F.write(AData);
+}
+
+QByteArray ReadAll(const QString &APath) {
+  QFile F(APath);
+  return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+const QByteArray Native = R"(<?xml version="1.0" encoding="UTF-8"?>
+<language><metadata><name>English</name><author>A</author><language>English</language><modified>x</modified></metadata>
+<forms/><categories><category name="MP3AXSL"><s index="1">Frames</s><s index="2">Sync &amp; errors</s></category></categories>
+</language>)";
+
+// Each test gets its own user folder and program folder.
+class GlobalTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    qputenv("XDG_DATA_HOME", Home.path().toUtf8());
+    WriteAll(Program.filePath(QStringLiteral("Languages/native.xml")), Native);
+    WriteAll(Program.filePath(QStringLiteral("templates/mpega.xsl")), "<stylesheet/>");
+    WriteAll(Program.filePath(QStringLiteral("templates/sub/deep.txt")), "deep");
+  }
+  TSWGlobal::TOptions Options() const { return {Program.path(), {}}; }
+  QString Base() const { return Home.path() + QStringLiteral("/Pelmorak Software/Splicewell/"); }
+  QTemporaryDir Home;
+  QTemporaryDir Program;
+};
+
+TEST_F(GlobalTest, StartUpPreparesTheUserFolder) {
+  {
+    TSWGlobal Global(Options());
+    EXPECT_EQ(TSWGlobal::Instance(), &Global);
+    EXPECT_EQ(Global.GetUserBasePath(), Base());
+    EXPECT_EQ(Global.GetUserBasePath(true), Home.path() + QStringLiteral("/Pelmorak Software/"));
+    EXPECT_EQ(Global.OptionsFilename(), Base() + QStringLiteral("Options.dat"));
+    EXPECT_EQ(Global.ColumnsFilename(), Base() + QStringLiteral("columns.dat"));
+    EXPECT_EQ(Global.GetLanguagePath(), Program.path() + QStringLiteral("/Languages/"));
+    EXPECT_EQ(Global.GetEncoderPaths(), Program.path() + QStringLiteral("/Encoders/"));
+    EXPECT_TRUE(QFileInfo(Global.GetLogsFolder()).isDir());
+    EXPECT_EQ(ReadAll(Base() + QStringLiteral("templates/sub/deep.txt")), QByteArray("deep"));
+
+    const QByteArray Labels = ReadAll(Global.GetTemplatePath() + QStringLiteral("labeling.xsl"));
+    EXPECT_TRUE(Labels.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xsl:stylesheet version=\"1.0\""));
+    EXPECT_TRUE(Labels.contains("<xsl:variable name=\"T_001\">Frames</xsl:variable>\r\n"
+                                "<xsl:variable name=\"T_002\">Sync & errors</xsl:variable>\r\n</xsl:stylesheet>"));
+    EXPECT_TRUE(QFileInfo(Global.LogFilename()).fileName().startsWith(QStringLiteral("spw-log")));
+    EXPECT_EQ(QFileInfo(Global.LogFilename()).absolutePath() + QLatin1Char('/'), TSWGlobal::GetUserDataRoot());
+    Global.AddToLog(QStringLiteral("hello log"));
+    EXPECT_TRUE(ReadAll(Global.LogFilename()).contains("hello log"));
+    Global.Reg().SetInteger(QStringLiteral("InsertSilenceSeconds"), 3);
+  }
+  EXPECT_EQ(TSWGlobal::Instance(), nullptr);
+  EXPECT_TRUE(ReadAll(Base() + QStringLiteral("Options.dat"))
+                  .contains("<item name=\"InsertSilenceSeconds\" type=\"2\">3</item>"));
+  TSWGlobal Again(Options());
+  EXPECT_EQ(Again.Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), 3);
+}
+
+TEST_F(GlobalTest, ExistingTemplatesFolderIsLeftAlone) {
+  QDir().mkpath(Base() + QStringLiteral("templates"));
+  TSWGlobal Global(Options());
+  EXPECT_FALSE(QFile::exists(Base() + QStringLiteral("templates/mpega.xsl")));
+}
+
+TEST_F(GlobalTest, MissingNativeFileStopsStartUp) {
+  QFile::remove(Program.filePath(QStringLiteral("Languages/native.xml")));
+  try {
+    TSWGlobal Global(Options());
+    FAIL() << "start-up went on";
+  } catch (const ESWStartupError &E) {
+    EXPECT_EQ(QString::fromUtf8(E.what()), QStringLiteral("File not found: ") + Program.path() +
+                                               QStringLiteral("/Languages/native.xml"));
+  }
+  EXPECT_EQ(TSWGlobal::Instance(), nullptr);
+}
+
+TEST_F(GlobalTest, MalformedOptionsAndLanguageFilesKeepDefaults) {
+  WriteAll(Base() + QStringLiteral("Options.dat"),
+           "<items><item name=\"ActiveLanguage\" type=\"1\">" + Program.filePath(QStringLiteral("bad.xml")).toUtf8() +
+               "</item></items>");
+  WriteAll(Program.filePath(QStringLiteral("bad.xml")), "<language><metadata>");
+  TSWGlobal Global(Options());
+  EXPECT_EQ(Global.ActiveLanguage(), Program.filePath(QStringLiteral("bad.xml")));
+  EXPECT_EQ(Global.TM().GetStringByIndex(QStringLiteral("MP3AXSL"), 0), QStringLiteral("Frames"));
+}
+
+TEST_F(GlobalTest, UniqueNamesStayInTheTempFolder) {
+  TSWGlobal Global(Options());
+  Global.Reg().SetString(QStringLiteral("SW_TempPath"), QStringLiteral("/var/tmp/sw"));
+  const QString Name = Global.GetUniqueID32Filename();
+  EXPECT_TRUE(Name.startsWith(QStringLiteral("/var/tmp/sw/{")));
+  EXPECT_TRUE(Name.endsWith(QStringLiteral("}.ID32")));
+  EXPECT_EQ(Name.size(), QStringLiteral("/var/tmp/sw/").size() + 38 + 5);
+  EXPECT_TRUE(Global.GetUniqueLyrics3Filename().endsWith(QStringLiteral(".L32")));
+  EXPECT_TRUE(Global.GetUniquePictureFilename(QStringLiteral("jpg"), QStringLiteral("pic_")).startsWith(QStringLiteral("/var/tmp/sw/pic_{")));
+  EXPECT_NE(Global.GetUniqueID31Filename(), Global.GetUniqueID31Filename());
+}
+
+TEST_F(GlobalTest, NaturalCompare) {
+  TSWGlobal Global(Options());
+  EXPECT_LT(Global.CompareString(QStringLiteral("Track 2.mp3"), QStringLiteral("track 10.mp3")), 0);
+  EXPECT_GT(Global.CompareString(QStringLiteral("b"), QStringLiteral("A")), 0);
+  EXPECT_EQ(Global.CompareString(QStringLiteral("abc"), QStringLiteral("ABC")), 0);
+  EXPECT_LT(Global.CompareString(QStringLiteral("a9b"), QStringLiteral("a009c")), 0);
+  EXPECT_LT(Global.CompareString(QStringLiteral("x"), QStringLiteral("x1")), 0);
+  EXPECT_LT(Global.CompareString(QStringLiteral("99999999999999999999"), QStringLiteral("100000000000000000000")), 0);
+}
+
+TEST_F(GlobalTest, WebAddressesAndErrorReports) {
+  TSWGlobal Global(Options());
+  Global.Reg().SetString(QStringLiteral("SW_BaseURL"), QStringLiteral("https://example.test/"));
+  EXPECT_EQ(Global.GetUpdatesURL(), QStringLiteral("https://example.test/application_check_updates.php?tkp_version=") +
+                                        TSWGlobal::VersionText() +
+                                        QStringLiteral("&custom_build_id=1&product_version_state_id=1&product_id=9"));
+  EXPECT_TRUE(Global.GetDiscountURL().contains(QStringLiteral("utm_content=%s")));
+  EXPECT_EQ(TSWGlobal::VersionText().section(QLatin1Char('.'), 3).size(), 4);
+
+  const QString Box = Global.ExceptionMessage(QStringLiteral("EAccessViolation"), QStringLiteral("boom"));
+  EXPECT_EQ(Box, QStringLiteral("An error has occured. \r\nPlease contact us at https://example.test/contact/ for "
+                                "further help.\r\n\r\nDetailed information:\r\nClass: EAccessViolation \r\nMessage: boom"));
+  const QString Report = Global.WriteExceptionReport(QStringLiteral("exception"), QStringLiteral("stack"));
+  EXPECT_TRUE(QFileInfo(Report).fileName().startsWith(QStringLiteral("exception ")));
+  EXPECT_FALSE(QFileInfo(Report).fileName().contains(QLatin1Char(':')));
+  EXPECT_EQ(ReadAll(Report), QByteArray("stack"));
+}
+
+TEST(FormDimensions, ParseAndFormat) {
+  struct Case {
+    const char *Stored;
+    int Width, Height, State;
+  } Cases[] = {{"800|600|1|", 800, 600, 1}, {"800|600|0|", 800, 600, 0}, {"x|600|", -999, 600, -1},
+               {"", -999, -999, -1},        {"640|480", 640, 480, -1}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Stored);
+    const TFormDimensions D = TSWGlobal::ParseFormDimensions(QString::fromLatin1(C.Stored));
+    EXPECT_EQ(D.Width, C.Width);
+    EXPECT_EQ(D.Height, C.Height);
+    EXPECT_EQ(D.State.value_or(-1), C.State);
+  }
+  EXPECT_EQ(TSWGlobal::FormatFormDimensions({}, 1000, 700, true), QStringLiteral("0|0|1|"));
+  EXPECT_EQ(TSWGlobal::FormatFormDimensions(QStringLiteral("800|600|0|"), 1920, 1080, true), QStringLiteral("800|600|1|"));
+  EXPECT_EQ(TSWGlobal::FormatFormDimensions(QStringLiteral("a|600|0|"), 1920, 1080, true), QStringLiteral("-1|600|1|"));
+  EXPECT_EQ(TSWGlobal::FormatFormDimensions(QStringLiteral("800|600|1|"), 900, 500, false), QStringLiteral("900|500|0|"));
+}
+
+} // namespace
