@@ -171,13 +171,16 @@ void TPMKAudioFile::RemapAPERatingsToID3v2() {
 
 void TPMKAudioFile::CopyID3v2ToID3v1(bool AOverwrite) {
   TPMKID3v1Tag &V1 = *FID3v1Tag;
-  const std::pair<const char *, QString> Texts[] = {
-      {"Title", Title()}, {"Artist", Artist()}, {"Album", Album()}, {"Comment", Comment()}, {"Genre", Genre()}};
-  for (const auto &[Key, Value] : Texts) {
-    const QString K = QLatin1String(Key);
-    if (AOverwrite || TPMKTagText::Trim(V1.GetContentByKey(K)).isEmpty())
-      V1.SetContentByKey(K, Value);
-  }
+  // The fields themselves are asked: before a tag was read the keys find nothing.
+  const std::tuple<const char *, const TPMKAbstractTextField *, QString> Texts[] = {
+      {"Title", V1.TitleField(), Title()},
+      {"Artist", V1.ArtistField(), Artist()},
+      {"Album", V1.AlbumField(), Album()},
+      {"Comment", V1.CommentField(), Comment()},
+      {"Genre", V1.GenreField(), Genre()}};
+  for (const auto &[Key, Field, Value] : Texts)
+    if (AOverwrite || TPMKTagText::Trim(Field->Content()).isEmpty())
+      V1.SetContentByKey(QLatin1String(Key), Value);
   if (AOverwrite || V1.YearField()->Content() <= 0)
     V1.SetContentByKeyAsInteger(QStringLiteral("Year"), ReleaseDate().Year);
   if (AOverwrite || V1.TrackField()->Content() <= 0)
