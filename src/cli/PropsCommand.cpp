@@ -20,7 +20,7 @@ QJsonObject ContainedTagsJson(const TContainedTags &ATags) {
 } // namespace
 
 // Loads a file for the CLI: an error object describes why it could not be read.
-bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObject &AError) {
+bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObject &AError, bool ARequireStream) {
   AError = QJsonObject{{QStringLiteral("file"), AFilename}};
   try {
     if (!AFile.LoadFromFile(AFilename)) {
@@ -33,7 +33,7 @@ bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObjec
   }
   // A container that was chosen by the name but whose stream was not recognised.
   const TPMKAudioFileFileTypes Type = AFile.ActiveFileType();
-  if (AFile.IsUnknownFile() && Type != TPMKAudioFileFileTypes::aftUnknown) {
+  if (ARequireStream && AFile.IsUnknownFile() && Type != TPMKAudioFileFileTypes::aftUnknown) {
     AError.insert(QStringLiteral("error"), QStringLiteral("no valid audio stream of the format its name says"));
     return false;
   }
@@ -50,7 +50,7 @@ int RunPropsCommand(const QStringList &AArgs) {
   for (const QString &Name : AArgs) {
     TPMKAudioFile F;
     QJsonObject O;
-    if (!CliLoadAudioFile(F, Name, O)) {
+    if (!CliLoadAudioFile(F, Name, O, true)) {
       Status = 1;
     } else {
       const TPMKAbstractFile *C = F.ActiveFileClass();

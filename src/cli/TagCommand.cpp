@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <optional>
 
-bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObject &AError);
+bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObject &AError, bool ARequireStream);
 QJsonObject CliFieldsJson(const TPMKAudioFile &AFile);
 
 namespace {
@@ -95,7 +95,7 @@ int RunTagCommand(const QStringList &AArgs) {
     return Usage();
   TPMKAudioFile Target;
   QJsonObject Error;
-  if (!CliLoadAudioFile(Target, O.File, Error))
+  if (!CliLoadAudioFile(Target, O.File, Error, true))
     return Fail(O.File, Error.value(QStringLiteral("error")).toString());
   if (Target.ActiveFileType() != TPMKAudioFileFileTypes::aftMPEG)
     return Fail(O.File, QStringLiteral("writing tags is supported for MPEG audio files only"));

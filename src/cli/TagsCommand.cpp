@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObject &AError);
+bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObject &AError, bool ARequireStream);
 QJsonObject CliFieldsJson(const TPMKAudioFile &AFile);
 
 namespace {
@@ -70,7 +70,8 @@ int RunTagsCommand(const QStringList &AArgs) {
   for (const QString &Name : AArgs) {
     TPMKAudioFile F;
     QJsonObject O;
-    if (!CliLoadAudioFile(F, Name, O)) {
+    // Tags are listed whatever the audio: a tag-only file is fine here.
+    if (!CliLoadAudioFile(F, Name, O, false)) {
       Status = 1;
     } else {
       const TContainedTags Tags = F.GetTags();

@@ -96,7 +96,7 @@ TEST(ID3v2Read, CommentLayouts) {
   const QByteArray Standard = QByteArray("\x00" "eng", 4) + "desc" + QByteArray(1, '\0') + "the text";
   const QByteArray NoLanguage = QByteArray("\x00\x00", 2) + "only text" + QByteArray(1, '\0');
   QByteArray Unicode("\x01XXX\xFF\xFE", 6);
-  Unicode += QByteArray("d\0\0\0\xFF\xFEt\0x\0", 12);
+  Unicode += QByteArray("d\0\0\0\xFF\xFE" "t\0x\0", 10);
   ASSERT_TRUE(Load(T, Tag(3, Frame("COMM", Standard) + Frame("COMM", NoLanguage) + Frame("COMM", Unicode))));
   TID3v2TagIterator *It = T.ID3v2Iterator();
   ASSERT_EQ(It->COMMCount(), 3);

@@ -593,7 +593,6 @@ void TPMKAudioFileID3v2TagClass::ReadFramesV23(TPMKByteStream &S, QIODevice &ADe
       auto F = std::make_unique<TPMKID3v2UndefinedField>(Key);
       Read(*F, Key, false);
       Keep(std::move(F));
-      It->UpdateFieldLinks();
     } else if (Key == "MCDI") {
       // Some writers count the next frame's identifier into MCDI.
       qint64 Consume = Size;
