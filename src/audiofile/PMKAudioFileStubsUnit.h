@@ -2,6 +2,9 @@
 
 #include "PMKAudioFileAbstractTagTypesUnit.h"
 #include "PMKAudioFileAbstractTypesUnit.h"
+#include "PMKAudioFileAPEv2TagUnit.h"
+#include "PMKAudioFileID3v1TagUnit.h"
+#include "PMKAudioFileLyrics3v2TagUnit.h"
 
 // Containers and tag formats whose readers do not exist yet: they never recognise a stream, so
 // the audio file object treats such files through the unknown-file class.
@@ -83,18 +86,6 @@ public:
   }
 };
 
-class TPMKID3v1Tag : public TPMKUnreadTag {
-public:
-  TPMKID3v1Tag() : TPMKUnreadTag(QStringLiteral("ID3v1")) {}
-};
-class TPMKAPEv2Tag : public TPMKUnreadTag {
-public:
-  TPMKAPEv2Tag() : TPMKUnreadTag(QStringLiteral("APEv2")) {}
-};
-class TPMKLyrics3v2Tag : public TPMKUnreadTag {
-public:
-  TPMKLyrics3v2Tag() : TPMKUnreadTag(QStringLiteral("Lyrics3v2")) {}
-};
 class TPMKAudioFileVorbisCommentTag : public TPMKUnreadTag {
 public:
   TPMKAudioFileVorbisCommentTag() : TPMKUnreadTag(QStringLiteral("VorbisComment")) {}

@@ -2,6 +2,8 @@
 
 #include "PMKAudioFileAbstractTypesUnit.h"
 #include "PMKAudioFileErrorUnit.h"
+#include "PMKAudioFileFieldTableUnit.h"
+#include "PMKAudioFileHelperUnit.h"
 #include "PMKAudioFileID3v2TagUnit.h"
 #include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKAudioFileStubsUnit.h"
@@ -116,6 +118,107 @@ public:
   // Rewrites the loaded file with the named tag blocks left out.
   void RewriteWithoutTags(bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2);
 
+
+  // ---- Fields: read from the tags by a fixed priority, written into the ID3v2 tag object.
+#define SW_PMK_DECLARE_TEXT(Name, Getter, L3, V1, Restrict, Kind, Key)                                    \
+  QString Name() const;                                                                                   \
+  void Set##Name(const QString &AValue);
+#define SW_PMK_DECLARE_NUMBER(Name, Getter, Absent)                                                       \
+  qint32 Name() const;                                                                                    \
+  void Set##Name(qint32 AValue);
+#define SW_PMK_DECLARE_DATE(Name, Getter, Key)                                                            \
+  TPMKAudioFileDateRecord Name() const;                                                                   \
+  void Set##Name(const TPMKAudioFileDateRecord &AValue);
+#define SW_PMK_DECLARE_CUSTOM(Name, Getter, Number)                                                       \
+  QString Name() const;                                                                                   \
+  void Set##Name(const QString &AValue);
+  SW_PMK_TEXT_FIELDS(SW_PMK_DECLARE_TEXT)
+  SW_PMK_NUMBER_FIELDS(SW_PMK_DECLARE_NUMBER)
+  SW_PMK_DATE_FIELDS(SW_PMK_DECLARE_DATE)
+  SW_PMK_CUSTOM_FIELDS(SW_PMK_DECLARE_CUSTOM)
+#undef SW_PMK_DECLARE_TEXT
+#undef SW_PMK_DECLARE_NUMBER
+#undef SW_PMK_DECLARE_DATE
+#undef SW_PMK_DECLARE_CUSTOM
+  TPMKFeaturedArtistRecord FeaturedArtist() const;
+  void SetFeaturedArtist(const TPMKFeaturedArtistRecord &AValue);
+
+  bool HasPictures() const;
+  bool HasMultipleComments() const;
+  bool IsCover() const;
+  bool HasConvertedMultipleArtists() const;
+  bool OldFeaturedArtistConverted() const;
+  double ReplayTrackGain() const;
+  double ReplayAlbumGain() const;
+  double ReplayTrackPeak() const;
+  double ReplayAlbumPeak() const;
+  double ReplayGain() const { return 1.0; }
+  bool ID3v2TrackGain() const;
+  bool ID3v2AlbumGain() const;
+  bool ID3v2TrackPeak() const;
+  bool ID3v2AlbumPeak() const;
+  QString OptimalAlbumSortOrder() const;
+  QString OptimalArtistSortOrder() const;
+  QString OptimalTitleSortOrder() const;
+  QString OptimalAlbumArtist() const;
+  static QString GetOptimalDigitText(qint32 ADigit);
+  int GetOptimalArtistPictureID() const;
+  QString ExtractOptimalFrontPicture() const { return {}; }
+  QString ExtractOptimalArtistPicture() const { return {}; }
+  QString GetFirstNativeComment() const;
+  QString iTunesTSO2() const;
+  void SetiTunesTSO2(const QString &AContent);
+  void UpdatePCNT(qint64 AValue);
+  void AddTXXXItemToID3v2List(const QString &ADescription, const QString &AValue);
+  void AddTXXXItemToID3v2List(const QString &ADescription, qint32 AValue);
+  void AddUFIDItemToID3v2List(const QString &ADescription, const QString &AValue);
+  void AddCOMMItemToID3v2List(const QString &ADescription, const QString &AValue);
+  void AddAPICItemToID3v2List(quint8 AType, const QString &ADescription, const QString &AFilename);
+  void ClearComments(bool ANativeOnly);
+  void ClearPictures();
+  void ClearTXXX();
+  void ClearPRIV();
+  void ClearPCNT();
+  void ClearID3v1Comment();
+  void ClearID3v1Track();
+  void ClearExternalIDTags();
+
+  // ---- Conversions into the ID3v2 tag object and the MPEG tag writer.
+  void RemapTagContentsToID3v2();
+  void RemapAPEPicturesToID3v2();
+  void RemapAPERatingsToID3v2();
+  void CopyID3v1ToID3v2(bool AOverwrite, const TPMKID3v1Tag *AID3Tag = nullptr);
+  void CopyID3v2ToID3v1(bool AOverwrite);
+  bool ConvertReplayGainToID3v2(bool AWriteNORM);
+  void MapReplayGain();
+  // Writes the cached ID3v2, Lyrics3v2 and ID3v1 blocks into the loaded MPEG file. An empty cache
+  // name keeps the loaded tag of that kind; a name of a file that is not there removes it.
+  void ApplyID3AndLyricsTagsToMPEGFile(const QString &AFilename, const QString &AID3v2Cache,
+                                       const QString &ALyrics3Cache, const QString &AID3v1Cache, bool AClearID31);
+  // Where pictures are saved while they are carried into the ID3v2 tag; the temporary folder
+  // unless set.
+  static void SetRemapPictureFolder(const QString &AFolder);
+
+private:
+  enum class TTagSource : quint8 { ID3v2, APEv2, Lyrics3, ID3v1, Vorbis, M4A, ASF, WAVE };
+  using TGetterText = QString (TPMKAudioFileAbstractPropertyGetter::*)();
+  using TGetterNumber = qint32 (TPMKAudioFileAbstractPropertyGetter::*)();
+  using TGetterDate = TPMKAudioFileDateRecord (TPMKAudioFileAbstractPropertyGetter::*)();
+  std::vector<TTagSource> TextOrder() const;
+  std::vector<TTagSource> NumberOrder() const;
+  std::vector<TTagSource> DateOrder() const;
+  std::vector<TTagSource> APEPriority() const;
+  TPMKAudioFileAbstractPropertyGetter *Getter(TTagSource ASource) const;
+  QString TextRule(TGetterText AGet, const char *ALyrics3Key, const char *AID3v1Key, int ARestriction) const;
+  qint32 NumberRule(TGetterNumber AGet, qint32 AAbsent, bool ANonPositiveAbsent) const;
+  QString CustomRule(TGetterText AGet) const;
+  TPMKAudioFileDateRecord DateRule(TGetterDate AGet) const;
+  double ReplayValue(const char *AName) const;
+  void WriteTextFrame(const QByteArray &AKey, const QString &AValue);
+  void WriteURLFrame(const QByteArray &AKey, const QString &AValue);
+  void WriteCOMM(const QString &ADescription, const QString &AValue);
+  void WriteUSLT(const QString &AValue);
+  void WriteTrackPart(const QByteArray &AKey, bool ACurrent, qint32 AValue);
 private:
   bool Load(const QString &AFilename, bool ASkipID3v1, bool APropertiesOnly);
   bool SupportsID3v1(TPMKAudioFileFileTypes AType) const;

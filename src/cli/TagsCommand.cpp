@@ -9,6 +9,7 @@
 #include <cstdio>
 
 bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObject &AError, bool ARequireStream);
+QJsonObject CliFieldsJson(const TPMKAudioFile &AFile);
 
 namespace {
 
@@ -82,6 +83,7 @@ int RunTagsCommand(const QStringList &AArgs) {
         if (Present)
           Blocks.insert(Tag->Name(), FieldsJson(*Tag));
       O.insert(QStringLiteral("tags"), Blocks);
+      O.insert(QStringLiteral("fields"), CliFieldsJson(F));
     }
     Out << QString::fromUtf8(QJsonDocument(O).toJson(QJsonDocument::Compact)) << '\n';
     Out.flush();

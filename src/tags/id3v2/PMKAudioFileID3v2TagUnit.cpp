@@ -1,6 +1,7 @@
 #include "PMKAudioFileID3v2TagUnit.h"
 
 #include "PMKAudioFileErrorUnit.h"
+#include "PMKAudioFileID3v2PropertyGetterUnit.h"
 #include "PMKAudioFileID3v2TagHelperUnit.h"
 #include "PMKByteStreamUnit.h"
 #include "PMKTagTextUnit.h"
@@ -216,6 +217,7 @@ void TID3v2TagIterator::UpdateFieldLinks() {
 TPMKAudioFileID3v2TagClass::TPMKAudioFileID3v2TagClass() {
   FName = QStringLiteral("ID3v2");
   FTagIterator = std::make_unique<TID3v2TagIterator>(&FTagList);
+  FPropertyGetter = std::make_unique<TPMKAudioFileID3v2PropertyGetter>(ID3v2Iterator());
   static const char *const Known[] = {
       "AENC", "ASPI", "APIC", "COMM", "COMR", "ENCR", "EQU2", "ETCO", "GEOB", "GRID", "LINK", "MCDI", "MLLT",
       "OWNE", "PRIV", "PCNT", "POPM", "POSS", "RBUF", "RVA2", "RVRB", "SEEK", "SIGN", "SYLT", "SYTC", "TALB",

@@ -1,0 +1,200 @@
+#include "CliCommands.h"
+#include "PMKAudioFileUnit.h"
+#include "PMKTagTextUnit.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <optional>
+
+bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObject &AError, bool ARequireStream);
+QJsonObject CliFieldsJson(const TPMKAudioFile &AFile);
+
+namespace {
+
+// The command line has no one to ask: a disc-space question is answered Abort, and every
+// message becomes an error line.
+class TCliMessageHandler : public TPMKMessageHandler {
+public:
+  void ShowError(const QString &AText) override { Print(AText); }
+  TPMKModalResult ShowAbortRetryCancel(const QString &AText) override {
+    Print(AText);
+    FAborted = true;
+    return TPMKModalResult::mrAbort;
+  }
+  bool Aborted() const { return FAborted; }
+
+private:
+  static void Print(QString AText) {
+    AText.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    QTextStream(stderr) << "splicewell-cli tag: " << AText.simplified() << '\n';
+  }
+  bool FAborted = false;
+};
+
+struct TTagOptions {
+  QString File;
+  std::optional<QString> Title, Artist, Album, Genre, Comment;
+  std::optional<int> Year, Track;
+  bool Clear = false;
+};
+
+int Usage() {
+  QTextStream(stderr) << "Usage: splicewell-cli tag FILE [--title T] [--artist A] [--album B] [--genre G] [--year Y]\n"
+                         "                          [--track N] [--comment C] [--clear]\n";
+  return 2;
+}
+
+bool ParseArgs(const QStringList &AArgs, TTagOptions &AOptions) {
+  for (qsizetype I = 0; I < AArgs.size(); ++I) {
+    const QString &A = AArgs.at(I);
+    if (A == QLatin1String("--clear")) {
+      AOptions.Clear = true;
+      continue;
+    }
+    if (!A.startsWith(QLatin1String("--"))) {
+      if (!AOptions.File.isEmpty())
+        return false;
+      AOptions.File = A;
+      continue;
+    }
+    if (I + 1 >= AArgs.size())
+      return false;
+    const QString V = AArgs.at(++I);
+    std::optional<QString> *Text = A == QLatin1String("--title")     ? &AOptions.Title
+                                   : A == QLatin1String("--artist")  ? &AOptions.Artist
+                                   : A == QLatin1String("--album")   ? &AOptions.Album
+                                   : A == QLatin1String("--genre")   ? &AOptions.Genre
+                                   : A == QLatin1String("--comment") ? &AOptions.Comment
+                                                                     : nullptr;
+    if (Text) {
+      *Text = V;
+      continue;
+    }
+    int N = 0;
+    if ((A != QLatin1String("--year") && A != QLatin1String("--track")) || !TPMKTagText::TryStrToInt(V, N) || N < 0)
+      return false;
+    (A == QLatin1String("--year") ? AOptions.Year : AOptions.Track) = N;
+  }
+  return !AOptions.File.isEmpty();
+}
+
+int Fail(const QString &AFile, const QString &AMessage) {
+  QTextStream(stderr) << "splicewell-cli tag: " << AFile << ": " << AMessage << '\n';
+  return 1;
+}
+
+} // namespace
+
+int RunTagCommand(const QStringList &AArgs) {
+  TTagOptions O;
+  if (!ParseArgs(AArgs, O))
+    return Usage();
+  TPMKAudioFile Target;
+  QJsonObject Error;
+  if (!CliLoadAudioFile(Target, O.File, Error, true))
+    return Fail(O.File, Error.value(QStringLiteral("error")).toString());
+  if (Target.ActiveFileType() != TPMKAudioFileFileTypes::aftMPEG)
+    return Fail(O.File, QStringLiteral("writing tags is supported for MPEG audio files only"));
+
+  TCliMessageHandler Messages;
+  TPMKAudioFileHelper::SetMessageHandler(&Messages);
+  struct TUnset {
+    ~TUnset() { TPMKAudioFileHelper::SetMessageHandler(nullptr); }
+  } Unset;
+  try {
+    // The fields go into an audio file object, as for the result of a join; without --clear it
+    // starts from what the file holds now, in every tag, so nothing not named here is lost.
+    TPMKAudioFile Fields;
+    if (!O.Clear) {
+      Fields.LoadFromFile(O.File);
+      Fields.RemapTagContentsToID3v2();
+      // Room for the new tag where the old one stood lets the audio stay where it is.
+      if (Target.ID3v2Tag()->Exists())
+        Fields.SetPaddingSize(quint32(qMax(0, Target.ID3v2Size() - 10)));
+    }
+    if (O.Title)
+      Fields.SetTitle(*O.Title);
+    if (O.Artist)
+      Fields.SetArtist(*O.Artist);
+    if (O.Album)
+      Fields.SetAlbum(*O.Album);
+    if (O.Comment)
+      Fields.SetComment(*O.Comment);
+    if (O.Genre)
+      Fields.SetGenre(*O.Genre);
+    if (O.Year && *O.Year > 0) {
+      const TPMKAudioFileDateRecord D{*O.Year, 0, 0, 0, 0, 0};
+      Fields.SetReleaseDate(D);
+      Fields.SetRecordingDate(D);
+    }
+    if (O.Track)
+      Fields.SetCurrentTrack(*O.Track);
+
+    QTemporaryDir Caches;
+    if (!Caches.isValid())
+      return Fail(O.File, QStringLiteral("cannot create a temporary folder"));
+    const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
+    const QString ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
+    Fields.SaveID3v2CacheAsFile(ID3v2Cache, true);
+    // An ID3v1 tag the file has is kept in step with the new fields; otherwise none is added.
+    if (!O.Clear && Target.ID3v1Tag()->Exists())
+      Fields.CopyID3v2ToID3v1(true);
+    Fields.SaveID3v1CacheAsFile(ID3v1Cache, true, false);
+    Target.ApplyID3AndLyricsTagsToMPEGFile(O.File, ID3v2Cache, QString(), ID3v1Cache, O.Clear);
+  } catch (const std::exception &E) {
+    return Fail(O.File, QString::fromUtf8(E.what()));
+  }
+  if (Messages.Aborted())
+    return Fail(O.File, QStringLiteral("not written"));
+  return 0;
+}
+
+QJsonObject CliFieldsJson(const TPMKAudioFile &AFile) {
+  QJsonObject O;
+  auto Key = [](const char *AName) {
+    // lowerCamelCase of the property; names that are all capitals (ISRC, BPM) in lower case.
+    QString K = QString::fromLatin1(AName);
+    if (K == K.toUpper())
+      return K.toLower();
+    K[0] = K[0].toLower();
+    return K;
+  };
+#define SW_CLI_TEXT(Name, Getter, L3, V1, Restrict, Kind, FrameKey)                                         \
+  if (const QString V = AFile.Name(); !V.isEmpty())                                                         \
+    O.insert(Key(#Name), V);
+  SW_PMK_TEXT_FIELDS(SW_CLI_TEXT)
+#undef SW_CLI_TEXT
+#define SW_CLI_CUSTOM(Name, Getter, Number)                                                                 \
+  if (const QString V = AFile.Name(); !V.isEmpty())                                                         \
+    O.insert(Key(#Name), V);
+  SW_PMK_CUSTOM_FIELDS(SW_CLI_CUSTOM)
+#undef SW_CLI_CUSTOM
+#define SW_CLI_NUMBER(Name, Getter, Absent)                                                                 \
+  if (const qint32 V = AFile.Name(); V > 0)                                                                 \
+    O.insert(Key(#Name), V);
+  SW_PMK_NUMBER_FIELDS(SW_CLI_NUMBER)
+#undef SW_CLI_NUMBER
+#define SW_CLI_DATE(Name, Getter, FrameKey)                                                                 \
+  if (const QString V = TPMKAudioFileHelper::GetDateTimeStringForSave(AFile.Name()); !V.isEmpty())          \
+    O.insert(Key(#Name), V);
+  SW_PMK_DATE_FIELDS(SW_CLI_DATE)
+#undef SW_CLI_DATE
+  // The year shown for a file: the recording date's, else the release date's.
+  const qint32 Year = AFile.RecordingDate().Year > 0 ? AFile.RecordingDate().Year : AFile.ReleaseDate().Year;
+  if (Year > 0)
+    O.insert(QStringLiteral("year"), Year);
+  const std::pair<const char *, double> Gains[] = {{"replayTrackGain", AFile.ReplayTrackGain()},
+                                                   {"replayAlbumGain", AFile.ReplayAlbumGain()},
+                                                   {"replayTrackPeak", AFile.ReplayTrackPeak()},
+                                                   {"replayAlbumPeak", AFile.ReplayAlbumPeak()}};
+  for (const auto &[Name, Value] : Gains)
+    if (Value != 0.0)
+      O.insert(QLatin1String(Name), Value);
+  O.insert(QStringLiteral("hasPictures"), AFile.HasPictures());
+  O.insert(QStringLiteral("isCover"), AFile.IsCover());
+  return O;
+}
