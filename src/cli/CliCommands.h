@@ -3,3 +3,5 @@
 #include <QStringList>
 
 // Entry points of the subcommands; each returns the process exit status.
+
+int RunJoinCommand(const QStringList &AArgs);

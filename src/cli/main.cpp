@@ -15,6 +15,7 @@ struct TCliCommand {
 
 // Each subcommand lives in its own file and registers here.
 const TCliCommand Commands[] = {
+    {"join", "Join audio files into one file (join --help)", RunJoinCommand},
     {nullptr, nullptr, nullptr},
 };
 
