@@ -117,7 +117,7 @@ void TJoinListModel::ApplyOrder(const std::vector<int> &ANewOrder) {
   Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool TJoinListModel::MoveBlock(QList<int> ASelected, int AN) {
+bool TJoinListModel::MoveBlock(QList<int> ASelected, int AN, bool ANotify) {
   std::sort(ASelected.begin(), ASelected.end());
   ASelected.erase(std::unique(ASelected.begin(), ASelected.end()), ASelected.end());
   ASelected.removeIf([this](int R) { return R < 0 || R >= Count(); });
@@ -161,7 +161,8 @@ bool TJoinListModel::MoveBlock(QList<int> ASelected, int AN) {
   if (!Moved)
     return false;
   ApplyOrder(Order);
-  Q_EMIT RowsMovedByUser();
+  if (ANotify)
+    Q_EMIT RowsMovedByUser();
   return true;
 }
 

@@ -50,8 +50,9 @@ public:
   void Clear();
 
   // Block move of the selected rows so that the first one lands at index AN. Rows that are not
-  // selected keep their order. True when a row moved; RowsMovedByUser follows once.
-  bool MoveBlock(QList<int> ASelected, int AN);
+  // selected keep their order. True when a row moved; RowsMovedByUser follows once (unless
+  // ANotify is false: a drag announces its moves when it ends).
+  bool MoveBlock(QList<int> ASelected, int AN, bool ANotify = true);
   bool MoveSelectionUp(const QList<int> &ASelected);
   bool MoveSelectionDown(const QList<int> &ASelected);
   bool MoveAfterRow(const QList<int> &ASelected, int ARow);
