@@ -29,7 +29,8 @@ public:
     colYear,
     colCount
   };
-  static constexpr int ColumnWidths[colCount] = {100, 100, 100, 100, 65, 65, 60, 60, 110, 65};
+  // The file name column starts wider than the others: full paths need the room.
+  static constexpr int ColumnWidths[colCount] = {220, 100, 100, 100, 65, 65, 60, 60, 110, 65};
 
   explicit TJoinListModel(QObject *AParent = nullptr);
 

@@ -355,6 +355,7 @@ TEST_F(MainForm, Screenshots) {
     int I = 0;
     for (const QString &F : MakeWaves(Names, 0.5)) {
       TJoinListRow Row = TJoinListRowFiller::FillRow(F);
+      Row.FileName = QStringLiteral("/home/user/Music/The Lanterns/Night Ferry/%1.mp3").arg(Names[I]);
       Row.Artist = QStringLiteral("The Lanterns");
       Row.Title = Names[I].mid(3);
       Row.Album = QStringLiteral("Night Ferry");
@@ -363,7 +364,7 @@ TEST_F(MainForm, Screenshots) {
       Row.Duration = 180 + 37 * I;
       Row.Bitrate = 192;
       Row.FileSize = Row.Duration * 24000;
-      Row.FileType = QStringLiteral("MPEG 1 Layer III");
+      Row.FileType = QStringLiteral("MP3");
       Form.Model->AddRow(Row);
       ++I;
     }

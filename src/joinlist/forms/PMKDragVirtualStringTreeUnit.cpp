@@ -43,6 +43,7 @@ TPMKDragVirtualStringTree::TPMKDragVirtualStringTree(QWidget *AParent) : QTreeVi
   setUniformRowHeights(true);
   setItemsExpandable(false);
   setAllColumnsShowFocus(true);
+  setTextElideMode(Qt::ElideMiddle); // long paths keep their file name in view
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

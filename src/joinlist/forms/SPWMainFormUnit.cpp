@@ -97,8 +97,13 @@ TSPWMainForm::TSPWMainForm(QWidget *AParent)
   CreateControls();
   // The audio library needs no start-up here: decoders are opened per file.
   FBASSInited = true;
-  ReadSettings();
   TUIFormHelper::Translate(this);
+  // Buttons and the toolbar show the whole caption, ellipsis included.
+  for (QAction *A : findChildren<QAction *>())
+    A->setIconText(A->text());
+  // The side panel is never narrower than its longest caption.
+  RSBPanel->setMinimumWidth(std::max(200, CapitalizeCheckBox->sizeHint().width() + 24));
+  ReadSettings();
   LoadColumnLayout();
   FNoFilesCaption = Misc(11);
   FNoFilesDesc = Misc(12);
