@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,13 @@
 
 #include <functional>
 #include <memory>
+
+// Watchers of OnNextModal that have not fired yet; a test's end removes them so none can answer
+// a window of the next test.
+inline QList<QPointer<QTimer>> &PendingModalWatchers() {
+  static QList<QPointer<QTimer>> List;
+  return List;
+}
 
 // A global context with its user folder in a temporary place, and the widget adapter.
 class TGuiFixture : public ::testing::Test {
@@ -36,6 +44,13 @@ protected:
     });
   }
   void TearDown() override {
+    for (const QPointer<QTimer> &T : PendingModalWatchers())
+      if (T) {
+        if (T->property("MustAppear").toBool())
+          ADD_FAILURE() << "a modal window never appeared: " << T->objectName().toStdString();
+        delete T.data();
+      }
+    PendingModalWatchers().clear();
     TCWTranslationEngine::SetWidgetAdapter(nullptr);
     FGlobal.reset();
   }
@@ -52,6 +67,9 @@ protected:
 inline void OnNextModal(const QString &AName, std::function<void(QWidget *)> AAction, int ATimeoutMs = 30000,
                         bool AMustAppear = true) {
   auto *Timer = new QTimer(qApp);
+  Timer->setObjectName(AName);
+  Timer->setProperty("MustAppear", AMustAppear);
+  PendingModalWatchers().append(Timer);
   auto *Clock = new QElapsedTimer;
   Clock->start();
   Timer->setInterval(10);
@@ -59,11 +77,13 @@ inline void OnNextModal(const QString &AName, std::function<void(QWidget *)> AAc
     QWidget *W = QApplication::activeModalWidget();
     if (W && W->objectName() == AName && W->isVisible()) {
       Timer->stop();
+      Timer->setProperty("MustAppear", false);
       Timer->deleteLater();
       delete Clock;
       AAction(W);
     } else if (Clock->elapsed() > ATimeoutMs) {
       Timer->stop();
+      Timer->setProperty("MustAppear", false);
       Timer->deleteLater();
       delete Clock;
       if (AMustAppear)

@@ -338,6 +338,77 @@ TEST_F(MainForm, CloseAsksThenStoresSettingsAndColumns) {
   EXPECT_FALSE(Again.isVisible());
 }
 
+TEST_F(MainForm, EncoderOptionsEditTheChosenFormat) {
+  TSPWMainForm Form;
+  Form.show();
+  Form.EncodeToComboBox->setCurrentIndex(3); // MP3
+  Form.EncoderSettings().MP3.EncodeInCBR = true;
+  Form.EncoderSettings().MP3.CBRPreset = 1;
+  Form.UpdateOutputFormat();
+  const QString Before = Form.ActiveEncoderSettingsLabel->text();
+  OnNextModal(QStringLiteral("MP3SettingsForm"), [](QWidget *W) {
+    EXPECT_TRUE(W->findChild<QGroupBox *>(QStringLiteral("NormalizationGroupBox"))->isHidden());
+    W->findChild<QComboBox *>(QStringLiteral("CBRComboBox"))->setCurrentIndex(5);
+    W->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+  });
+  Form.EncoderOptionsAction->trigger();
+  EXPECT_EQ(Form.EncoderSettings().MP3.CBRPreset, 5);
+  EXPECT_NE(Form.ActiveEncoderSettingsLabel->text(), Before);
+  EXPECT_TRUE(Form.ActiveEncoderSettingsLabel->text().contains(QLatin1String("320")));
+
+  Form.EncodeToComboBox->setCurrentIndex(4); // MP4 uses the AAC dialog with its own caption
+  QString Caption;
+  OnNextModal(QStringLiteral("AACSettingsForm"), [&](QWidget *W) {
+    Caption = W->windowTitle();
+    W->findChild<QComboBox *>(QStringLiteral("VBRComboBox"))->setCurrentIndex(9);
+    W->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
+  });
+  const int Quality = Form.EncoderSettings().MP4.VBRQuality;
+  Form.EncoderOptionsAction->trigger();
+  EXPECT_EQ(Caption, Misc(16));
+  EXPECT_EQ(Form.EncoderSettings().MP4.VBRQuality, Quality);
+}
+
+TEST_F(MainForm, MixedFilesAskAndAnalyseWithoutAnalyser) {
+  TSPWMainForm Form;
+  Form.show();
+  Form.AddFile(MakeWaves({QStringLiteral("lossless")}).first());
+  Form.AddFile(FHome.filePath(QStringLiteral("lossy.mp3"))); // missing: still a row
+  EXPECT_EQ(Form.Model->Count(), 2);
+  int SaveDialogs = 0;
+  TSPWMainForm::Hooks().GetSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+    ++SaveDialogs;
+    return QString();
+  };
+  QString Text;
+  AnswerMessageBox(QMessageBox::No, &Text);
+  Form.JoinAction->trigger();
+  EXPECT_EQ(Text, QStringLiteral("Mixed file types. Continue?"));
+  EXPECT_EQ(SaveDialogs, 0);
+
+  Form.UpdateListSummary();
+  AnswerMessageBox(QMessageBox::Ok, &Text);
+  Form.AnalyseAction->trigger();
+  EXPECT_EQ(Text, Misc(9));
+  Form.WebsiteAction->trigger();
+  EXPECT_EQ(FOpened, QStringList{FGlobal->GetAppSiteURL()});
+}
+
+TEST_F(MainForm, LanguageChangeClosesTheProgram) {
+  TSPWMainForm Form;
+  Form.show();
+  QString Text;
+  OnNextModal(QStringLiteral("OptionsForm"), [&](QWidget *) {
+    // As a language choice does: stored at once, restart needed, Options closed as cancelled.
+    FGlobal->SetNeedsRestart(true);
+    AnswerMessageBox(QMessageBox::Ok, &Text);
+    QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
+  });
+  Form.OptionsAction->trigger();
+  EXPECT_EQ(Text, Misc(54));
+  EXPECT_FALSE(Form.isVisible());
+}
+
 TEST_F(MainForm, Screenshots) {
   const QString Folder = qEnvironmentVariable("SW_SCREENSHOT_DIR");
   if (Folder.isEmpty())
