@@ -334,4 +334,43 @@ TEST_F(Dialogs, AddFolderScansWithTheChosenTypes) {
   EXPECT_TRUE(Files.isEmpty());
 }
 
+TEST_F(Dialogs, Screenshots) {
+  const QString Folder = qEnvironmentVariable("SW_SCREENSHOT_DIR");
+  if (Folder.isEmpty())
+    GTEST_SKIP() << "set SW_SCREENSHOT_DIR to write screenshots";
+  QDir().mkpath(Folder);
+  auto Shot = [&](QWidget &AForm, const QString &AName) {
+    AForm.show();
+    QTest::qWait(50);
+    AForm.grab().save(Folder + QLatin1Char('/') + AName + QStringLiteral(".png"));
+  };
+  TMP3SettingsForm MP3;
+  MP3.Load(TMP3EncodeParams{}, false);
+  Shot(MP3, QStringLiteral("mp3"));
+  TMP3SettingsForm MP3Norm;
+  MP3Norm.Load(TMP3EncodeParams{}, true);
+  Shot(MP3Norm, QStringLiteral("mp3-norm"));
+  TFLACSettingsForm FLAC;
+  FLAC.Load(TFLACEncodeParams{}, true);
+  Shot(FLAC, QStringLiteral("flac"));
+  TOggSettingsForm Ogg;
+  Ogg.Load(TOggEncodeParams{}, false);
+  Shot(Ogg, QStringLiteral("ogg"));
+  TWMASettingsForm WMA;
+  WMA.Load(TWMAEncodeParams{44100, 2, true, 128, 100});
+  Shot(WMA, QStringLiteral("wma"));
+  TAACSettingsForm AAC(TEncoderMode::emToM4A);
+  Shot(AAC, QStringLiteral("aac"));
+  TMPCSettingsForm MPC;
+  Shot(MPC, QStringLiteral("mpc"));
+  TOptionsForm Options;
+  Shot(Options, QStringLiteral("options"));
+  TLanguageListForm Languages;
+  Languages.Fill(FGlobal->GetLanguagePath(), QString());
+  Shot(Languages, QStringLiteral("languages"));
+  TAddFolderForm AddFolder;
+  AddFolder.SetAdvancedShown(true);
+  Shot(AddFolder, QStringLiteral("addfolder"));
+}
+
 } // namespace

@@ -179,7 +179,8 @@ TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("A
   }
   Types->addWidget(TypesLabel);
   Types->addWidget(FileTypesList, 1);
-  FileTypesPanel->setMinimumWidth(220);
+  // Wide enough for the longest row, so no pattern is cut off.
+  FileTypesPanel->setMinimumWidth(std::max(220, FileTypesList->sizeHintForColumn(0) + 2 * FileTypesList->frameWidth() + 24));
   FileTypesPanel->setVisible(false);
   Middle->addWidget(FileTypesPanel);
   Layout->addLayout(Middle, 1);
