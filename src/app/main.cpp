@@ -1,39 +1,16 @@
+#include "EncoderUnitTypesUnit.h"
+#include "SPWMainFormUnit.h"
 #include "SWApplicationUnit.h"
 #include "SWGlobalUnit.h"
 #include "SWWidgetAdapterUnit.h"
 #include "UIBaseFormUnit.h"
 
 #include <QDesktopServices>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <memory>
 
-namespace {
-
-// The main window until the join list moves in.
-class TSPWMainForm : public QMainWindow {
-public:
-  TSPWMainForm() {
-    setObjectName(QStringLiteral("SPWMainForm"));
-    setWindowTitle(QStringLiteral("Splicewell"));
-    auto *Central = new QWidget(this);
-    auto *Layout = new QVBoxLayout(Central);
-    Layout->setContentsMargins(0, 0, 0, 0);
-    Layout->addWidget(TUIFormHelper::CreateHeaderBand(Central));
-    Layout->addStretch(1);
-    setCentralWidget(Central);
-    resize(1000, 640);
-    TUIFormHelper::Translate(this);
-    TUIFormHelper::SetFormDimensions(this);
-  }
-  ~TSPWMainForm() override { TUIFormHelper::StoreFormDimensions(this); }
-};
-
-} // namespace
 
 int main(int argc, char *argv[]) {
   TSWApplication App(argc, argv);
@@ -48,6 +25,8 @@ int main(int argc, char *argv[]) {
     QMessageBox::critical(nullptr, QStringLiteral("Splicewell"), QString::fromUtf8(E.what()));
     return 1;
   }
+  // Words of the settings summaries, read once now that the language is loaded.
+  TEncodingHelpers::LoadEncoderSettingsWords(Global->TM());
   TSWWidgetAdapter Adapter;
   TCWTranslationEngine::SetWidgetAdapter(&Adapter);
   Global->SetOpenFunction([](const QString &ATarget) {

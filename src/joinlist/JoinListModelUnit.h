@@ -1,0 +1,81 @@
+#pragma once
+
+#include "JoinListRowUnit.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+
+#include <vector>
+
+class TToolFileList;
+
+// The rows of the join list in display order, with the row operations that reorder them.
+// Selections are passed as row indexes; reordering keeps persistent indexes (and with them a
+// view's selection) on the rows they pointed at.
+class TJoinListModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  enum TColumn {
+    colFilename,
+    colArtist,
+    colTitle,
+    colAlbum,
+    colLength,
+    colBitrate,
+    colSize,
+    colFormat,
+    colGenre,
+    colYear,
+    colCount
+  };
+  // The file name column starts wider than the others: full paths need the room.
+  static constexpr int ColumnWidths[colCount] = {220, 100, 100, 100, 65, 65, 60, 60, 110, 65};
+
+  explicit TJoinListModel(QObject *AParent = nullptr);
+
+  int rowCount(const QModelIndex &AParent = {}) const override;
+  int columnCount(const QModelIndex &AParent = {}) const override;
+  QVariant data(const QModelIndex &AIndex, int ARole = Qt::DisplayRole) const override;
+  QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
+  bool setHeaderData(int ASection, Qt::Orientation AOrientation, const QVariant &AValue,
+                     int ARole = Qt::EditRole) override;
+
+  int Count() const { return int(FRows.size()); }
+  const TJoinListRow &Row(int AIndex) const { return FRows[size_t(AIndex)]; }
+  const std::vector<TJoinListRow> &Rows() const { return FRows; }
+
+  // Inserts just after AAfterRow, or appends when it is -1; returns the new row's index.
+  int AddRow(const TJoinListRow &ARow, int AAfterRow = -1);
+  void RemoveRows(QList<int> ARows);
+  void Clear();
+
+  // Block move of the selected rows so that the first one lands at index AN. Rows that are not
+  // selected keep their order. True when a row moved; RowsMovedByUser follows once (unless
+  // ANotify is false: a drag announces its moves when it ends).
+  bool MoveBlock(QList<int> ASelected, int AN, bool ANotify = true);
+  bool MoveSelectionUp(const QList<int> &ASelected);
+  bool MoveSelectionDown(const QList<int> &ASelected);
+  bool MoveAfterRow(const QList<int> &ASelected, int ARow);
+
+  // Text columns in natural order, numeric columns by value; equal rows keep their order.
+  void SortByColumn(int AColumn, Qt::SortOrder AOrder);
+  static int CompareRows(const TJoinListRow &A, const TJoinListRow &B, int AColumn);
+  static QString CellText(const TJoinListRow &ARow, int AColumn);
+
+  // The work list: every row, or only the selected ones when some are selected and not
+  // AAllRows. A path that several rows share is listed once.
+  void FillFileList(TToolFileList &AList, const QList<int> &ASelected, bool AAllRows) const;
+  // The rows whose path is in the work list, once each, in display order.
+  std::vector<TJoinListRow> DistinctRows() const;
+
+Q_SIGNALS:
+  void RowsMovedByUser();
+
+private:
+  // ANewOrder[i] is the old index of the row that goes to index i.
+  void ApplyOrder(const std::vector<int> &ANewOrder);
+
+  std::vector<TJoinListRow> FRows;
+  QStringList FHeaders;
+};

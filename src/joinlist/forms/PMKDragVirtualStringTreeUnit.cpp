@@ -1,0 +1,313 @@
+#include "PMKDragVirtualStringTreeUnit.h"
+
+#include "JoinListModelUnit.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// Even rows and every cell of the sort column get the tint; the rest stays white.
+class TRowDelegate : public QStyledItemDelegate {
+public:
+  explicit TRowDelegate(TPMKDragVirtualStringTree *AView) : QStyledItemDelegate(AView), FView(AView) {}
+  void initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const override {
+    QStyledItemDelegate::initStyleOption(AOption, AIndex);
+    const bool Tinted = AIndex.row() % 2 == 0 || AIndex.column() == FView->SortColumn();
+    AOption->backgroundBrush = Tinted ? TPMKDragVirtualStringTree::OddRowColor() : QColor(Qt::white);
+    AOption->palette.setColor(QPalette::Text, TPMKDragVirtualStringTree::TextColor());
+  }
+  QSize sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override {
+    QSize S = QStyledItemDelegate::sizeHint(AOption, AIndex);
+    S.setHeight(std::max(S.height(), AOption.fontMetrics.height() + 8));
+    return S;
+  }
+
+private:
+  TPMKDragVirtualStringTree *FView;
+};
+
+} // namespace
+
+TPMKDragVirtualStringTree::TPMKDragVirtualStringTree(QWidget *AParent) : QTreeView(AParent) {
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  setItemsExpandable(false);
+  setAllColumnsShowFocus(true);
+  setTextElideMode(Qt::ElideMiddle); // long paths keep their file name in view
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
+  setDropIndicatorShown(false);
+  setItemDelegate(new TRowDelegate(this));
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+  header()->setSectionsMovable(true);
+  header()->setSectionsClickable(true);
+  header()->setStretchLastSection(false);
+  header()->setHighlightSections(false);
+  connect(header(), &QHeaderView::sectionClicked, this, &TPMKDragVirtualStringTree::ClickColumn);
+}
+
+void TPMKDragVirtualStringTree::SetJoinModel(TJoinListModel *AModel) {
+  FModel = AModel;
+  setModel(AModel);
+  for (int I = 0; I < TJoinListModel::colCount; ++I)
+    header()->resizeSection(I, TJoinListModel::ColumnWidths[I]);
+  connect(AModel, &QAbstractItemModel::rowsInserted, viewport(), qOverload<>(&QWidget::update));
+  connect(AModel, &QAbstractItemModel::rowsRemoved, viewport(), qOverload<>(&QWidget::update));
+  connect(AModel, &QAbstractItemModel::modelReset, viewport(), qOverload<>(&QWidget::update));
+}
+
+void TPMKDragVirtualStringTree::SetEmptyTexts(const QString &ACaption, const QString &ADescription) {
+  FNoFilesCaption = ACaption;
+  FNoFilesDesc = ADescription;
+  viewport()->update();
+}
+
+QList<int> TPMKDragVirtualStringTree::SelectedRows() const {
+  QList<int> Rows;
+  if (!selectionModel())
+    return Rows;
+  for (const QModelIndex &I : selectionModel()->selectedRows())
+    Rows.append(I.row());
+  std::sort(Rows.begin(), Rows.end());
+  return Rows;
+}
+
+int TPMKDragVirtualStringTree::LastSelectedIndex() const {
+  const QList<int> Rows = SelectedRows();
+  return Rows.isEmpty() ? -1 : Rows.last();
+}
+
+void TPMKDragVirtualStringTree::SelectRows(const QList<int> &ARows) {
+  QItemSelection Selection;
+  for (int R : ARows)
+    if (R >= 0 && R < model()->rowCount())
+      Selection.select(model()->index(R, 0), model()->index(R, model()->columnCount() - 1));
+  selectionModel()->select(Selection, QItemSelectionModel::ClearAndSelect);
+  if (!ARows.isEmpty())
+    selectionModel()->setCurrentIndex(model()->index(ARows.first(), 0), QItemSelectionModel::NoUpdate);
+}
+
+void TPMKDragVirtualStringTree::MoveSelectionUp() {
+  if (FModel)
+    FModel->MoveSelectionUp(SelectedRows());
+  if (!SelectedRows().isEmpty())
+    scrollTo(model()->index(SelectedRows().first(), 0));
+}
+
+void TPMKDragVirtualStringTree::MoveSelectionDown() {
+  if (FModel)
+    FModel->MoveSelectionDown(SelectedRows());
+  if (!SelectedRows().isEmpty())
+    scrollTo(model()->index(SelectedRows().last(), 0));
+}
+
+void TPMKDragVirtualStringTree::MoveAfterNode(int ARow) {
+  if (FModel)
+    FModel->MoveAfterRow(SelectedRows(), ARow);
+}
+
+void TPMKDragVirtualStringTree::InvertSelection() {
+  QItemSelection All(model()->index(0, 0), model()->index(model()->rowCount() - 1, model()->columnCount() - 1));
+  if (model()->rowCount() > 0)
+    selectionModel()->select(All, QItemSelectionModel::Toggle);
+}
+
+void TPMKDragVirtualStringTree::SelectNone() { selectionModel()->clearSelection(); }
+
+void TPMKDragVirtualStringTree::ClickColumn(int AColumn) {
+  if (AColumn == FSortColumn)
+    FSortOrder = FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+  else
+    FSortOrder = Qt::AscendingOrder;
+  FSortColumn = AColumn;
+  header()->setSortIndicatorShown(true);
+  header()->setSortIndicator(AColumn, FSortOrder);
+  if (FModel)
+    FModel->SortByColumn(AColumn, FSortOrder);
+  viewport()->update();
+}
+
+void TPMKDragVirtualStringTree::ResetSortColumn() {
+  FSortColumn = -1;
+  FSortOrder = Qt::AscendingOrder;
+  header()->setSortIndicatorShown(false);
+  header()->setSortIndicator(-1, Qt::AscendingOrder);
+  viewport()->update();
+}
+
+void TPMKDragVirtualStringTree::paintEvent(QPaintEvent *AEvent) {
+  QTreeView::paintEvent(AEvent);
+  if (model() && model()->rowCount() > 0)
+    return;
+  QPainter P(viewport());
+  P.setPen(palette().color(QPalette::PlaceholderText));
+  QFont Bold = font();
+  Bold.setBold(true);
+  const int W = viewport()->width();
+  const int Band = std::max(20, fontMetrics().height() + 4);
+  P.setFont(Bold);
+  P.drawText(QRect(0, 20, W, Band), Qt::AlignCenter, FNoFilesCaption);
+  P.setFont(font());
+  P.drawText(QRect(0, 20 + Band, W, Band), Qt::AlignCenter, FNoFilesDesc);
+}
+
+void TPMKDragVirtualStringTree::keyReleaseEvent(QKeyEvent *AEvent) {
+  if (AEvent->key() == Qt::Key_Delete) {
+    Q_EMIT DeleteKeyReleased();
+    AEvent->accept();
+    return;
+  }
+  QTreeView::keyReleaseEvent(AEvent);
+}
+
+void TPMKDragVirtualStringTree::mousePressEvent(QMouseEvent *AEvent) {
+  const QModelIndex Index = indexAt(AEvent->position().toPoint());
+  FPressedOnSelection = false;
+  if (AEvent->button() == Qt::LeftButton && Index.isValid() && AEvent->modifiers() == Qt::NoModifier &&
+      selectionModel()->isRowSelected(Index.row(), {})) {
+    // Keep the selection: this may be the start of a drag of all selected rows.
+    FPressedOnSelection = true;
+    FPressPos = AEvent->position().toPoint();
+    FPressRow = Index.row();
+    setCurrentIndex(Index);
+    selectionModel()->select(Index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    AEvent->accept();
+    return;
+  }
+  QTreeView::mousePressEvent(AEvent);
+}
+
+void TPMKDragVirtualStringTree::mouseMoveEvent(QMouseEvent *AEvent) {
+  if (FPressedOnSelection && (AEvent->buttons() & Qt::LeftButton)) {
+    const QPoint Pos = AEvent->position().toPoint();
+    if (!FInternalMove && (Pos - FPressPos).manhattanLength() >= QApplication::startDragDistance())
+      BeginInternalDrag(FPressRow);
+    if (FInternalMove) {
+      const QModelIndex Index = indexAt(Pos);
+      if (Index.isValid())
+        DragOverRow(Index.row());
+      AEvent->accept();
+      return;
+    }
+    return;
+  }
+  QTreeView::mouseMoveEvent(AEvent);
+}
+
+void TPMKDragVirtualStringTree::mouseReleaseEvent(QMouseEvent *AEvent) {
+  if (FPressedOnSelection) {
+    FPressedOnSelection = false;
+    if (FInternalMove) {
+      EndInternalDrag();
+    } else {
+      // A plain click on a selected row selects that row alone.
+      const QModelIndex Index = indexAt(AEvent->position().toPoint());
+      if (Index.isValid())
+        SelectRows({Index.row()});
+    }
+    AEvent->accept();
+    return;
+  }
+  QTreeView::mouseReleaseEvent(AEvent);
+}
+
+void TPMKDragVirtualStringTree::BeginInternalDrag(int APressRow) {
+  const QList<int> Rows = SelectedRows();
+  if (Rows.isEmpty())
+    return;
+  FInternalMove = true;
+  FMoved = false;
+  FDragP = APressRow;
+  FDragT = Rows.first();
+  FDragB = Rows.last();
+}
+
+void TPMKDragVirtualStringTree::DragOverRow(int ARow) {
+  if (!FInternalMove || !FModel)
+    return;
+  const int Delta = ARow - FDragP;
+  // The whole block must stay inside the list.
+  if (Delta < 0 && FDragT + Delta < 0)
+    return;
+  if (Delta > 0 && FDragB + Delta > FModel->Count() - 1)
+    return;
+  // The moved event follows once, when the drag ends.
+  if (FModel->MoveBlock(SelectedRows(), FDragT + Delta, false))
+    FMoved = true;
+}
+
+void TPMKDragVirtualStringTree::EndInternalDrag() {
+  if (!FInternalMove)
+    return;
+  FInternalMove = false;
+  if (FMoved && FModel)
+    Q_EMIT FModel->RowsMovedByUser();
+  FMoved = false;
+}
+
+void TPMKDragVirtualStringTree::dragEnterEvent(QDragEnterEvent *AEvent) {
+  if (AEvent->mimeData()->hasUrls())
+    AEvent->acceptProposedAction();
+  else
+    AEvent->ignore();
+}
+
+void TPMKDragVirtualStringTree::dragMoveEvent(QDragMoveEvent *AEvent) {
+  if (AEvent->mimeData()->hasUrls())
+    AEvent->acceptProposedAction();
+  else
+    AEvent->ignore();
+}
+
+void TPMKDragVirtualStringTree::dropEvent(QDropEvent *AEvent) {
+  QStringList Paths;
+  for (const QUrl &Url : AEvent->mimeData()->urls())
+    if (Url.isLocalFile())
+      Paths.append(Url.toLocalFile());
+  if (Paths.isEmpty()) {
+    AEvent->ignore(); // a link alone is not a file list
+    return;
+  }
+  const QModelIndex Index = indexAt(AEvent->position().toPoint());
+  DropFiles(Paths, Index.isValid() ? Index.row() : -1);
+  AEvent->acceptProposedAction();
+}
+
+void TPMKDragVirtualStringTree::DropFiles(const QStringList &APaths, int ARow) {
+  if (!FDropListener || APaths.isEmpty())
+    return;
+  if (APaths.size() == 1 && QFileInfo(APaths.first()).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0)
+    return;
+  FDropListener->OnFileDroppedStart(ARow >= 0, ARow);
+  int At = ARow;
+  for (const QString &P : APaths) {
+    if (ARow >= 0)
+      FDropListener->OnFileDroppedInsert(P, At++);
+    else
+      FDropListener->OnFileDroppedAdd(P);
+  }
+  FDropListener->OnFileDroppedDone(int(APaths.size()));
+}
+
+void TPMKDragVirtualStringTree::selectionChanged(const QItemSelection &ASelected, const QItemSelection &ADeselected) {
+  QTreeView::selectionChanged(ASelected, ADeselected);
+  Q_EMIT SelectionChanged();
+}
+
+void TPMKDragVirtualStringTree::contextMenuEvent(QContextMenuEvent *AEvent) {
+  Q_EMIT ContextMenuWanted(AEvent->globalPos());
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "EncoderUnitTypesUnit.h"
+#include "PMKDragVirtualStringTreeUnit.h"
+#include "SPWHelperUnit.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QToolButton;
+class TEncodeWaitThread;
+class TJoinListModel;
+class TPMKSpinEditXP;
+class TToolFileList;
+class TTranscodeProgressForm;
+
+// The program's one main window: the join list, the output format with its settings, the tag
+// information of the result and every command.
+class TSPWMainForm : public QMainWindow, public IDropListener {
+  Q_OBJECT
+public:
+  // Windows and steps that live in other parts of the program, set by the program's start-up.
+  // Tests replace the file dialogs here.
+  struct THooks {
+    std::function<QStringList(QWidget *AParent, const QString &AFilter)> GetOpenFileNames;
+    std::function<QString(QWidget *AParent, const QString &AFileName, const QString &AFilter,
+                          const QString &ADefaultExt)>
+        GetSaveFileName;
+    std::function<bool(QWidget *AParent, QStringList &AFiles)> AddFolder;
+    // The analyser window for a work list; false when it accepted no file.
+    std::function<bool(QWidget *AParent, const TToolFileList &AList)> Analyse;
+    std::function<void(QWidget *AParent, const QString &AFilename)> ShowProperties;
+    // Silent analysis of the joined file: one result per analysed file, 0 = no problem.
+    std::function<QList<int>(const QString &AFilename)> SilentAnalysis;
+    // Writes the tag information into the joined file; false on failure.
+    std::function<bool(const QString &AFilename, const TSPWTagInformation &ATags)> TagResult;
+  };
+  static THooks &Hooks();
+
+  explicit TSPWMainForm(QWidget *AParent = nullptr);
+  ~TSPWMainForm() override;
+
+  // Commands.
+  void AddFilesActionExecute();
+  void AddFoldersActionExecute();
+  void RemoveActionExecute();
+  void AnalyseActionExecute();
+  void PropertiesActionExecute();
+  void OptionsActionExecute();
+  void WebsiteActionExecute();
+  void JoinActionExecute();
+  void EncoderOptionsActionExecute();
+  void SelectAllActionExecute();
+  void ClearSelectionActionExecute();
+  void MoveUpActionExecute();
+  void MoveDownActionExecute();
+  void StopThreadActionExecute();
+  void MinimizeActionExecute();
+
+  // Adds one file after AAfterRow (-1: at the end); returns the new row's index.
+  int AddFile(const QString &AFilename, int AAfterRow = -1);
+  // Adds many files with the busy cursor, repainting now and then.
+  void AddFiles(const QStringList &AFiles);
+  void PrefillTagInformation();
+  void UpdateListSummary();
+  void UpdateActions();
+  void UpdateOutputFormat();
+  TEncoderMode ActiveEncoderMode() const;
+  TSPWTagInformation TagInformation() const;
+  const TEncoderSettings &EncoderSettings() const { return FSettings; }
+  TEncoderSettings &EncoderSettings() { return FSettings; }
+
+  void ReadSettings();
+  void WriteSettings();
+  bool LoadColumnLayout();
+  bool SaveColumnLayout();
+  // Deletes "prop_*.*", "te_*.*" and "*.ID3*" in the temporary folder.
+  static void DeleteLeftoverTempFiles();
+
+  // Message boxes of this window (tests answer them by object name "SWMessageBox").
+  QMessageBox::StandardButton MessageBox(QMessageBox::Icon AIcon, const QString &AText,
+                                         QMessageBox::StandardButtons AButtons = QMessageBox::Ok);
+
+  // Every join that ran through this window: the summary values of the last one.
+  struct TLastJoin {
+    bool Finished = false;
+    bool Aborted = false;
+    QString ResultFilename;
+    QStringList Errors;
+    bool PostAnalysed = false;
+    bool AnalysisOK = false;
+    bool CueFile = false;
+  };
+  const TLastJoin &LastJoin() const { return FLastJoin; }
+
+  // IDropListener.
+  void DisplayDropIndexDebug(int AIndex) override;
+  void OnFileDroppedAdd(const QString &AFilename) override;
+  void OnFileDroppedInsert(const QString &AFilename, int AAtIndex) override;
+  void OnFileDroppedDone(int ANumberOfDroppedItems) override;
+  void OnFileDroppedStart(bool AInsertDrop, int ADropPosition) override;
+  void PendingRepaint() override;
+
+  // Controls, by their component names.
+  TPMKDragVirtualStringTree *VST;
+  TJoinListModel *Model;
+  QComboBox *EncodeToComboBox;
+  QLabel *ActiveEncoderSettingsLabel;
+  QCheckBox *PostAnalyseCheckBox;
+  QCheckBox *GenerateCueCheckBox;
+  QGroupBox *RSBPanel;
+  QLineEdit *TitleEdit, *ArtistEdit, *AlbumEdit, *GenreEdit, *CommentEdit;
+  TPMKSpinEditXP *YearPMKSpinEditXP, *TrackPMKSpinEditXP;
+  QCheckBox *CapitalizeCheckBox;
+  QLabel *HeaderInfoLabel;
+  QMenu *PopupMenu;
+  QAction *AddFilesAction, *AddFoldersAction, *RemoveAction, *AnalyseAction, *PropertiesAction, *OptionsAction,
+      *WebsiteAction, *JoinAction, *EncoderOptionsAction, *ChangeAction, *SelectAllAction, *ClearSelectionAction,
+      *MoveUpAction, *MoveDownAction, *StopThreadAction, *MinimizeAction, *HelpItem;
+
+protected:
+  void closeEvent(QCloseEvent *AEvent) override;
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+  void CreateActions();
+  void CreateControls();
+  QWidget *CreateOutputPanel(QWidget *AParent);
+  QWidget *CreateTagPanel(QWidget *AParent);
+  void AddDroppedPath(const QString &AFilename, bool AInsert);
+  // The join's steps after the save dialog, and its callbacks.
+  void RunJoin(const TEncodeParams &AParams);
+  void JoinProgress();
+  void JoinDone();
+  void FinishJoin();
+  bool WriteCueSheet();
+
+  THooks &FHooks;
+  TEncoderSettings FSettings;
+  bool FBASSInited = false;
+  bool FMinimized = false;
+  int FInsertNode = -1;
+  QString FResultFilename;
+  QString FNoFilesCaption, FNoFilesDesc;
+  std::unique_ptr<TToolFileList> FFileList;
+  QStringList FCompletedFiles;
+  TEncoderMode FEncodeMode = TEncoderMode::emUnknown;
+  bool FAborted = false;
+  TTranscodeProgressForm *FProgressForm = nullptr; // frees itself on close
+  std::unique_ptr<TEncodeWaitThread> FEncodeThread;
+  int FTotalFiles = 0;
+  QList<int> FAnalyseResultList;
+  QSplitter *FSplitter = nullptr;
+  TLastJoin FLastJoin;
+  bool FClosing = false;
+};

@@ -1,0 +1,376 @@
+#include "AACSettingsFormUnit.h"
+#include "AddFolderFormUnit.h"
+#include "AudioLibraryUnit.h"
+#include "FLACSettingsFormUnit.h"
+#include "GuiTestSupport.h"
+#include "LanguageListFormUnit.h"
+#include "MP3SettingsFormUnit.h"
+#include "MPCSettingsFormUnit.h"
+#include "OggSettingsFormUnit.h"
+#include "OptionsFormUnit.h"
+#include "QtPrinters.h"
+#include "WAVPackSettingsFormUnit.h"
+#include "WMASettingsFormUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace {
+
+using Dialogs = TGuiFixture;
+
+// Clicks the named button of the next modal window of that name.
+void ClickOnNext(const char *AForm, const char *AButton, std::function<void(QWidget *)> ABefore = {}) {
+  OnNextModal(QLatin1String(AForm), [AButton, ABefore](QWidget *W) {
+    if (ABefore)
+      ABefore(W);
+    W->findChild<QPushButton *>(QLatin1String(AButton))->click();
+  });
+}
+
+TEST_F(Dialogs, MP3LoadStoreAndEnabling) {
+  TMP3EncodeParams S;
+  S.EncodeInCBR = true;
+  S.CBRPreset = 3;
+  S.VBRPreset = 1;
+  S.UseMP3Gain = true;
+  S.UseMP3AlbumGain = true;
+  TMP3SettingsForm Form;
+  Form.Load(S, false);
+  EXPECT_TRUE(Form.CBRRadioButton->isChecked());
+  EXPECT_TRUE(Form.CBRComboBox->isEnabled());
+  EXPECT_FALSE(Form.VBRComboBox->isEnabled());
+  EXPECT_FALSE(Form.CustomParamsEdit->isEnabled());
+  EXPECT_EQ(Form.CBRComboBox->currentText(), QStringLiteral("192 kbps"));
+  EXPECT_TRUE(Form.AlbumNormRadioButton->isChecked());
+  EXPECT_TRUE(Form.NormalizationGroupBox->isHidden());
+  Form.UseNormCheckBox->setChecked(false);
+  EXPECT_FALSE(Form.TrackNormRadioButton->isEnabled());
+  // Custom switches of spaces only: nothing custom, and the variable-bitrate preset applies.
+  Form.CustomRadioButton->setChecked(true);
+  EXPECT_TRUE(Form.CustomParamsEdit->isEnabled());
+  EXPECT_FALSE(Form.CBRComboBox->isEnabled());
+  Form.CustomParamsEdit->setText(QStringLiteral("   "));
+  Form.Store(S);
+  EXPECT_FALSE(S.EncodeInCBR);
+  EXPECT_TRUE(S.CustomLameParams.isEmpty());
+  EXPECT_FALSE(S.UseMP3Gain);
+  EXPECT_TRUE(S.UseMP3AlbumGain); // the hidden radios carry the values back unchanged
+
+  TMP3SettingsForm Custom;
+  S.CustomLameParams = QStringLiteral("-V 2");
+  Custom.Load(S, true);
+  EXPECT_TRUE(Custom.CustomRadioButton->isChecked());
+  EXPECT_EQ(Custom.CustomParamsEdit->text(), QStringLiteral("-V 2"));
+  EXPECT_FALSE(Custom.NormalizationGroupBox->isHidden());
+}
+
+TEST_F(Dialogs, OKStoresAndCancelKeeps) {
+  TMP3EncodeParams S;
+  S.CBRPreset = 0;
+  S.EncodeInCBR = true;
+  const TMP3EncodeParams Before = S;
+  ClickOnNext("MP3SettingsForm", "CancelButton",
+              [](QWidget *W) { W->findChild<QComboBox *>(QStringLiteral("CBRComboBox"))->setCurrentIndex(5); });
+  EXPECT_FALSE(TMP3SettingsForm::MP3Settings(S, false));
+  EXPECT_EQ(S.CBRPreset, Before.CBRPreset);
+  ClickOnNext("MP3SettingsForm", "OKButton",
+              [](QWidget *W) { W->findChild<QComboBox *>(QStringLiteral("CBRComboBox"))->setCurrentIndex(5); });
+  EXPECT_TRUE(TMP3SettingsForm::MP3Settings(S, false));
+  EXPECT_EQ(S.CBRPreset, 5);
+
+  TFLACEncodeParams F;
+  F.FLACCompression = 4;
+  ClickOnNext("FLACSettingsForm", "OKButton", [](QWidget *W) {
+    W->findChild<QComboBox *>(QStringLiteral("QualityComboBox"))->setCurrentIndex(8);
+    W->findChild<QLineEdit *>(QStringLiteral("CustomEdit"))->setText(QStringLiteral(" -e "));
+    W->findChild<QCheckBox *>(QStringLiteral("UseNormCheckBox"))->setChecked(true);
+  });
+  EXPECT_TRUE(TFLACSettingsForm::FLACSettings(F, false));
+  EXPECT_EQ(F.FLACCompression, 8);
+  EXPECT_EQ(F.CustomString, QStringLiteral(" -e ")); // untrimmed
+  EXPECT_TRUE(F.UseFLACGain);
+}
+
+TEST_F(Dialogs, OtherFamiliesLoadAndStore) {
+  {
+    TOggEncodeParams S;
+    S.OggQuality = 6;
+    S.UseVorbisGain = true;
+    S.UseVorbisAlbumGain = true;
+    S.CustomString = QStringLiteral("x");
+    TOggSettingsForm Form;
+    Form.Load(S, false);
+    EXPECT_EQ(Form.QualityComboBox->currentText(), QStringLiteral("6 (~192 kbps (192-224 kbps))"));
+    EXPECT_TRUE(Form.AlbumNormRadioButton->isChecked());
+    EXPECT_TRUE(Form.AlbumNormRadioButton->isEnabled());
+    Form.QualityComboBox->setCurrentIndex(10);
+    Form.TrackNormRadioButton->setChecked(true);
+    Form.Store(S);
+    EXPECT_EQ(S.OggQuality, 10);
+    EXPECT_TRUE(S.UseVorbisTrackGain);
+    EXPECT_FALSE(S.UseVorbisAlbumGain);
+  }
+  {
+    TWAVPackEncodeParams S;
+    S.Quality = 1;
+    TWAVPackSettingsForm Form;
+    Form.Load(S, false);
+    EXPECT_EQ(Form.QualityComboBox->currentText(), QStringLiteral("High quality"));
+    EXPECT_FALSE(Form.TrackNormRadioButton->isEnabled());
+    Form.QualityComboBox->setCurrentIndex(0);
+    Form.Store(S);
+    EXPECT_EQ(S.Quality, 0);
+  }
+  {
+    TMPCEncodeParams S;
+    S.Quality = 2;
+    TMPCSettingsForm Form;
+    Form.Load(S);
+    EXPECT_EQ(Form.QualityComboBox->currentText(), QStringLiteral("High (~180 kbps)"));
+    Form.CustomParamsEdit->setText(QStringLiteral("--insane"));
+    Form.Store(S);
+    EXPECT_EQ(S.CustomString, QStringLiteral("--insane"));
+  }
+  const struct {
+    TEncoderMode Mode;
+    int Caption;
+  } AACCases[] = {{TEncoderMode::emToAAC, 15}, {TEncoderMode::emToMP4, 16}, {TEncoderMode::emToM4A, 17}};
+  for (const auto &C : AACCases) {
+    TAACEncodeParams S;
+    S.VBRQuality = 3;
+    TAACSettingsForm Form(C.Mode);
+    Form.Load(S);
+    EXPECT_EQ(Form.windowTitle(), Misc(C.Caption));
+    EXPECT_EQ(Form.ToolNameLabel()->text(), Misc(C.Caption));
+    EXPECT_EQ(Form.HeaderInfoLabel()->text(), Misc(C.Caption + 3));
+    EXPECT_EQ(Form.VBRComboBox->currentText(), QStringLiteral("~175-205 kbps"));
+    Form.VBRComboBox->setCurrentIndex(10);
+    Form.Store(S);
+    EXPECT_EQ(S.VBRQuality, 10);
+  }
+}
+
+TEST_F(Dialogs, WMARatesFromTheEncoder) {
+  TWMAEncodeParams S{44100, 2, true, 128, 100};
+  TWMASettingsForm Form;
+  Form.Load(S);
+  const QList<int> Rates = TWMAWriter::GetRates(44100, 2, 0);
+  ASSERT_FALSE(Rates.isEmpty());
+  EXPECT_EQ(Form.CBRComboBox->count(), Rates.size());
+  EXPECT_EQ(Form.CBRComboBox->currentText(), QStringLiteral("128 kbps"));
+  EXPECT_TRUE(Form.CBRComboBox->isEnabled());
+  EXPECT_EQ(Form.VBRRadioButton->isEnabled(), Form.VBRComboBox->count() > 0);
+  Form.Store(S);
+  EXPECT_EQ(S.CBRBitrate, 128);
+  EXPECT_EQ(S.Frequency, 44100);
+
+  // A rate the encoder does not offer selects nothing and stores -1; an odd frequency 44100.
+  TWMAEncodeParams Odd{32000, 6, true, 7, 55};
+  TWMASettingsForm OddForm;
+  OddForm.Load(Odd);
+  EXPECT_EQ(OddForm.FrequencyComboBox->currentIndex(), -1);
+  EXPECT_EQ(OddForm.ChannelsComboBox->currentText(), QStringLiteral("5.1 channels"));
+  EXPECT_EQ(OddForm.CBRComboBox->currentIndex(), -1);
+  OddForm.Store(Odd);
+  EXPECT_EQ(Odd.CBRBitrate, -1);
+  EXPECT_EQ(Odd.VBRBitrate, 100);
+  EXPECT_EQ(Odd.Frequency, 44100);
+  EXPECT_EQ(Odd.Channels, 6);
+}
+
+TEST_F(Dialogs, OptionsOKStoresAndCancelDoesNot) {
+  FGlobal->Reg().SetInteger(QStringLiteral("InsertSilenceSeconds"), 2);
+  ClickOnNext("OptionsForm", "CancelButton", [](QWidget *W) {
+    W->findChild<QSpinBox *>(QStringLiteral("SilenceSpinEdit"))->setValue(9);
+  });
+  EXPECT_FALSE(TOptionsForm::ShowOptions());
+  EXPECT_EQ(FGlobal->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), 2);
+  QString Version, Language;
+  ClickOnNext("OptionsForm", "OKButton", [&](QWidget *W) {
+    auto *Form = static_cast<TOptionsForm *>(W);
+    Version = Form->VersionLabel->text();
+    Language = Form->ActiveLanguageNameLabel->text();
+    EXPECT_EQ(Form->HeaderInfoLabel()->text(), QStringLiteral("Configure Splicewell"));
+    EXPECT_FALSE(Form->CheckUpdatesButton->isEnabled());
+    Form->SilenceSpinEdit->setValue(3);
+    Form->WarnMixedCheckBox->setChecked(false);
+    Form->TempPathEdit->setText(QStringLiteral("/var/tmp/"));
+  });
+  EXPECT_TRUE(TOptionsForm::ShowOptions());
+  EXPECT_EQ(FGlobal->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), 3);
+  EXPECT_FALSE(FGlobal->Reg().GetBoolean(QStringLiteral("WarnMixedFileModes")));
+  EXPECT_EQ(FGlobal->Reg().GetString(QStringLiteral("SW_TempPath")), QStringLiteral("/var/tmp/"));
+  EXPECT_TRUE(Version.contains(QLatin1String("  (Build ")));
+  EXPECT_EQ(Language, QStringLiteral("English"));
+  EXPECT_FALSE(FGlobal->NeedsRestart());
+}
+
+TEST_F(Dialogs, LanguageChoiceNeedsARestart) {
+  QTemporaryDir Languages;
+  auto Write = [&](const QString &AName, const QByteArray &ALanguage) {
+    QFile F(Languages.filePath(AName));
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("<?xml version=\"1.0\"?><language><metadata><name>x</name><author>a</author><language>" + ALanguage +
+            "</language><modified>m</modified></metadata></language>");
+  };
+  Write(QStringLiteral("deutsch.xml"), "Deutsch");
+  Write(QStringLiteral("fr.xml"), "Fran&#231;ais");
+  Write(QStringLiteral("deutsch_trindex.xml"), "Index");
+  Write(QStringLiteral("empty.xml"), "");
+  TLanguageListForm Form;
+  EXPECT_EQ(Form.windowTitle(), Misc(52));
+  Form.Fill(Languages.path(), Languages.filePath(QStringLiteral("DEUTSCH.xml")).toUpper());
+  QStringList Shown;
+  for (int I = 0; I < Form.LanguageList->topLevelItemCount(); ++I)
+    Shown.append(Form.LanguageList->topLevelItem(I)->text(0));
+  Shown.sort();
+  EXPECT_EQ(Shown, (QStringList{QStringLiteral("Deutsch"), QStringLiteral("Fran\u00E7ais"), QStringLiteral("empty.xml")}));
+  EXPECT_TRUE(Form.OKButton->isEnabled());
+  EXPECT_EQ(Form.SelectedPath(), Languages.filePath(QStringLiteral("deutsch.xml")));
+  Form.LanguageList->clearSelection();
+  EXPECT_FALSE(Form.OKButton->isEnabled());
+
+  // Choosing a language in the Options window stores it at once and closes the window.
+  OnNextModal(QStringLiteral("OptionsForm"), [](QWidget *W) {
+    OnNextModal(QStringLiteral("LanguageListForm"), [](QWidget *L) {
+      auto *List = static_cast<TLanguageListForm *>(L);
+      ASSERT_GT(List->LanguageList->topLevelItemCount(), 0);
+      List->LanguageList->topLevelItem(0)->setSelected(true);
+      List->OKButton->click();
+    });
+    W->findChild<QSpinBox *>(QStringLiteral("SilenceSpinEdit"))->setValue(7);
+    W->findChild<QPushButton *>(QStringLiteral("ChangeLanguageButton"))->click();
+  });
+  EXPECT_FALSE(TOptionsForm::ShowOptions());
+  EXPECT_TRUE(FGlobal->NeedsRestart());
+  EXPECT_TRUE(FGlobal->Reg().GetString(QStringLiteral("ActiveLanguage")).endsWith(QLatin1String(".xml")));
+  EXPECT_EQ(FGlobal->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), 0);
+}
+
+void Touch(const QString &APath) {
+  QDir().mkpath(QFileInfo(APath).path());
+  QFile F(APath);
+  ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+  F.write("data");
+}
+
+TEST_F(Dialogs, FolderTreeThreeStates) {
+  QTemporaryDir Root;
+  const QString A = Root.filePath(QStringLiteral("A"));
+  for (const char *Sub : {"A/b/x", "A/c", "A/d"})
+    QDir().mkpath(Root.filePath(QLatin1String(Sub)));
+  TCheckableFolderModel Model;
+  Model.SetState(A, Qt::Checked);
+  EXPECT_EQ(Model.State(A + QStringLiteral("/b/x")), Qt::Checked);
+  Model.SetState(A + QStringLiteral("/c"), Qt::Unchecked);
+  EXPECT_EQ(Model.State(A), Qt::PartiallyChecked);
+  EXPECT_EQ(Model.State(A + QStringLiteral("/b")), Qt::Checked);
+  EXPECT_EQ(Model.State(A + QStringLiteral("/d")), Qt::Checked);
+  EXPECT_EQ(Model.SelectedFolders(), (QStringList{A, A + QStringLiteral("/b"), A + QStringLiteral("/d")}));
+  Model.SetState(A + QStringLiteral("/c"), Qt::Checked);
+  EXPECT_EQ(Model.State(A), Qt::Checked);
+  EXPECT_EQ(Model.SelectedFolders(), QStringList{A});
+  Model.SetState(A + QStringLiteral("/b/x"), Qt::Unchecked); // two levels up
+  EXPECT_EQ(Model.State(A + QStringLiteral("/b")), Qt::PartiallyChecked);
+  EXPECT_EQ(Model.State(A), Qt::PartiallyChecked);
+  Model.SetState(A, Qt::Unchecked);
+  EXPECT_TRUE(Model.SelectedFolders().isEmpty());
+}
+
+TEST_F(Dialogs, AddFolderScansWithTheChosenTypes) {
+  QTemporaryDir Root;
+  const QString X = Root.filePath(QStringLiteral("X"));
+  Touch(X + QStringLiteral("/sub/1.flac"));
+  Touch(X + QStringLiteral("/2.mp3"));
+  Touch(X + QStringLiteral("/3.ogg"));
+  {
+    TAddFolderForm Form;
+    EXPECT_EQ(Form.FileTypesList->count(), 10);
+    EXPECT_EQ(Form.FileTypesList->item(9)->text(), QStringLiteral("AAC (*.aac)"));
+    EXPECT_TRUE(Form.FileTypesList->item(0)->text().endsWith(QLatin1String("(*.mp3, *.mp2)")));
+    EXPECT_TRUE(Form.FileTypesPanel->isHidden());
+    EXPECT_EQ(Form.AdvancedButton->text(), Misc(24));
+    Form.AdvancedButton->click();
+    EXPECT_EQ(Form.AdvancedButton->text(), Misc(25));
+    Form.CheckModel->SetState(X, Qt::Checked);
+    QStringList Found = Form.CollectFiles();
+    Found.sort();
+    EXPECT_EQ(Found, (QStringList{X + QStringLiteral("/2.mp3"), X + QStringLiteral("/3.ogg"),
+                                  X + QStringLiteral("/sub/1.flac")}));
+    for (int I = 1; I < Form.FileTypesList->count(); ++I)
+      Form.FileTypesList->item(I)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(Form.CollectFiles(), QStringList{X + QStringLiteral("/2.mp3")});
+    EXPECT_EQ(FGlobal->Reg().GetString(QStringLiteral("AddFolderFormats")), QStringLiteral("*.MP3;*.MP2;"));
+  }
+  // The stored choice comes back; OK without a folder is refused with a message.
+  QString Text;
+  OnNextModal(QStringLiteral("AddFolderForm"), [&](QWidget *W) {
+    auto *Form = static_cast<TAddFolderForm *>(W);
+    EXPECT_EQ(Form->FileTypesList->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Form->FileTypesList->item(0)->checkState(), Qt::Checked);
+    AnswerMessageBox(QMessageBox::Ok, &Text);
+    Form->OKButton->click();
+    EXPECT_TRUE(Form->isVisible());
+    WaitFor([&] { return !Text.isEmpty(); }, 5000);
+    Form->CheckModel->SetState(X, Qt::PartiallyChecked);
+    Form->OKButton->click();
+  });
+  QStringList Files{QStringLiteral("stale")};
+  EXPECT_TRUE(TAddFolderForm::AddFolder(Files));
+  EXPECT_EQ(Text, Misc(31));
+  EXPECT_EQ(Files, QStringList{X + QStringLiteral("/2.mp3")}); // mixed: this folder only
+  ClickOnNext("AddFolderForm", "CancelButton");
+  EXPECT_FALSE(TAddFolderForm::AddFolder(Files));
+  EXPECT_TRUE(Files.isEmpty());
+}
+
+TEST_F(Dialogs, Screenshots) {
+  const QString Folder = qEnvironmentVariable("SW_SCREENSHOT_DIR");
+  if (Folder.isEmpty())
+    GTEST_SKIP() << "set SW_SCREENSHOT_DIR to write screenshots";
+  QDir().mkpath(Folder);
+  auto Shot = [&](QWidget &AForm, const QString &AName) {
+    AForm.show();
+    QTest::qWait(50);
+    AForm.grab().save(Folder + QLatin1Char('/') + AName + QStringLiteral(".png"));
+  };
+  TMP3SettingsForm MP3;
+  MP3.Load(TMP3EncodeParams{}, false);
+  Shot(MP3, QStringLiteral("mp3"));
+  TMP3SettingsForm MP3Norm;
+  MP3Norm.Load(TMP3EncodeParams{}, true);
+  Shot(MP3Norm, QStringLiteral("mp3-norm"));
+  TFLACSettingsForm FLAC;
+  FLAC.Load(TFLACEncodeParams{}, true);
+  Shot(FLAC, QStringLiteral("flac"));
+  TOggSettingsForm Ogg;
+  Ogg.Load(TOggEncodeParams{}, false);
+  Shot(Ogg, QStringLiteral("ogg"));
+  TWMASettingsForm WMA;
+  WMA.Load(TWMAEncodeParams{44100, 2, true, 128, 100});
+  Shot(WMA, QStringLiteral("wma"));
+  TAACSettingsForm AAC(TEncoderMode::emToM4A);
+  Shot(AAC, QStringLiteral("aac"));
+  TMPCSettingsForm MPC;
+  Shot(MPC, QStringLiteral("mpc"));
+  TOptionsForm Options;
+  Shot(Options, QStringLiteral("options"));
+  TLanguageListForm Languages;
+  Languages.Fill(FGlobal->GetLanguagePath(), QString());
+  Shot(Languages, QStringLiteral("languages"));
+  TAddFolderForm AddFolder;
+  AddFolder.SetAdvancedShown(true);
+  Shot(AddFolder, QStringLiteral("addfolder"));
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+#include "SWApplicationUnit.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv) {
+  // Test discovery runs the binary without the test environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  TSWApplication App(argc, argv);
+  TSWApplication::SetShowErrorBox(false);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

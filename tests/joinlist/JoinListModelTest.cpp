@@ -1,0 +1,158 @@
+#include "JoinListModelUnit.h"
+#include "QtPrinters.h"
+#include "TestWave.h"
+#include "ToolFileListUnit.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TJoinListRow MakeRow(const QString &AName, int AYear = 0, const QString &ATitle = {}) {
+  TJoinListRow R;
+  R.FileName = AName;
+  R.Year = AYear;
+  R.Title = ATitle;
+  return R;
+}
+
+// Rows named "0".."N-1", so the order reads as a string.
+void Fill(TJoinListModel &AModel, int ACount) {
+  for (int I = 0; I < ACount; ++I)
+    AModel.AddRow(MakeRow(QString::number(I)));
+}
+
+QString Order(const TJoinListModel &AModel) {
+  QString S;
+  for (const TJoinListRow &R : AModel.Rows())
+    S += R.FileName;
+  return S;
+}
+
+struct TMoveCase {
+  const char *Name;
+  QList<int> Selected;
+  int Kind; // 0 up, 1 down, 2 to N
+  int N;
+  const char *Expected;
+  QList<int> ExpectedSelection;
+};
+
+TEST(JoinListModel, BlockMoves) {
+  const TMoveCase Cases[] = {
+      {"rows 2 and 4 up", {2, 4}, 0, 0, "021435", {1, 3}},
+      {"rows 2 and 4 down", {2, 4}, 1, 0, "013254", {3, 5}},
+      {"last row down stays", {5}, 1, 0, "012345", {5}},
+      {"top row up stays", {0}, 0, 0, "012345", {0}},
+      {"block 1-2 to the end", {1, 2}, 2, 4, "034512", {4, 5}},
+      {"block 3-4 to the top", {3, 4}, 2, 0, "340125", {0, 1}},
+      {"scattered 0 and 3 to 2", {0, 3}, 2, 2, "120453", {2, 5}},
+  };
+  for (const TMoveCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TJoinListModel Model;
+    Fill(Model, 6);
+    QItemSelectionModel Selection(&Model);
+    for (int R : C.Selected)
+      Selection.select(Model.index(R, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy Moved(&Model, &TJoinListModel::RowsMovedByUser);
+    if (C.Kind == 0)
+      Model.MoveSelectionUp(C.Selected);
+    else if (C.Kind == 1)
+      Model.MoveSelectionDown(C.Selected);
+    else
+      Model.MoveBlock(C.Selected, C.N);
+    EXPECT_EQ(Order(Model), QString::fromLatin1(C.Expected));
+    QList<int> Now;
+    for (const QModelIndex &I : Selection.selectedRows())
+      Now.append(I.row());
+    std::sort(Now.begin(), Now.end());
+    EXPECT_EQ(Now, C.ExpectedSelection);
+    EXPECT_EQ(Moved.count(), Order(Model) == QLatin1String("012345") ? 0 : 1);
+  }
+}
+
+TEST(JoinListModel, MoveAfterRowAndInsertPositions) {
+  TJoinListModel Model;
+  QAbstractItemModelTester Tester(&Model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  Fill(Model, 4);
+  EXPECT_EQ(Model.AddRow(MakeRow(QStringLiteral("x")), 1), 2);
+  EXPECT_EQ(Order(Model), QStringLiteral("01x23"));
+  EXPECT_TRUE(Model.MoveAfterRow({0}, 3)); // the first selected row takes index 3 + 1
+  EXPECT_EQ(Order(Model), QStringLiteral("1x230"));
+  EXPECT_FALSE(Model.MoveAfterRow({0}, -1));
+  Model.RemoveRows({4, 0, 4});
+  EXPECT_EQ(Order(Model), QStringLiteral("x23"));
+}
+
+TEST(JoinListModel, SortNaturalAndInteger) {
+  TJoinListModel Model;
+  QAbstractItemModelTester Tester(&Model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  Model.AddRow(MakeRow(QStringLiteral("a"), 1999, QStringLiteral("Track 10")));
+  Model.AddRow(MakeRow(QStringLiteral("b"), 2005, QStringLiteral("track 2")));
+  Model.AddRow(MakeRow(QStringLiteral("c"), 1970, QStringLiteral("Track 1")));
+  Model.SortByColumn(TJoinListModel::colTitle, Qt::AscendingOrder);
+  EXPECT_EQ(Order(Model), QStringLiteral("cba"));
+  Model.SortByColumn(TJoinListModel::colYear, Qt::AscendingOrder);
+  EXPECT_EQ(Order(Model), QStringLiteral("cab"));
+  Model.SortByColumn(TJoinListModel::colYear, Qt::DescendingOrder);
+  EXPECT_EQ(Order(Model), QStringLiteral("bac"));
+}
+
+TEST(JoinListModel, CellTexts) {
+  TJoinListRow R;
+  R.Duration = 7384;
+  R.Bitrate = 192;
+  R.FileSize = 3617587;
+  R.Year = 0;
+  EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colLength), QStringLiteral("123:04"));
+  EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colBitrate), QStringLiteral("192 kbps"));
+  EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colSize), QStringLiteral("3.45 MB"));
+  EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colYear), QStringLiteral("0"));
+}
+
+TEST(JoinListModel, WorkListKeepsRepeatedPathOnce) {
+  TJoinListModel Model;
+  Model.AddRow(MakeRow(QStringLiteral("/a.mp3")));
+  Model.AddRow(MakeRow(QStringLiteral("/b.mp3")));
+  Model.AddRow(MakeRow(QStringLiteral("/a.mp3")));
+  TToolFileList List;
+  Model.FillFileList(List, {}, true);
+  ASSERT_EQ(List.Count(), 2);
+  EXPECT_EQ(List.Filename(0), QStringLiteral("/a.mp3"));
+  EXPECT_EQ(List.Filename(1), QStringLiteral("/b.mp3"));
+  EXPECT_TRUE(List.CopyOriginalContents(0));
+  Model.FillFileList(List, {2, 1}, false); // a selection narrows, in display order
+  ASSERT_EQ(List.Count(), 2);
+  EXPECT_EQ(List.Filename(0), QStringLiteral("/b.mp3"));
+  EXPECT_EQ(Model.DistinctRows().size(), 2u);
+}
+
+TEST(JoinListRowFiller, ReadableAndUnreadableFiles) {
+  QTemporaryDir Dir;
+  const QString Wave = Dir.filePath(QStringLiteral("tone.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 2.5));
+  const TJoinListRow R = TJoinListRowFiller::FillRow(Wave);
+  EXPECT_EQ(R.FileName, Wave);
+  EXPECT_NEAR(R.LengthSeconds, 2.5, 0.01);
+  EXPECT_EQ(R.Duration, 2u);
+  EXPECT_EQ(R.FileType, QStringLiteral("WAV"));
+  EXPECT_GT(R.FileSize, 441000u);
+
+  const QString Junk = Dir.filePath(QStringLiteral("junk.mp3"));
+  QFile F(Junk);
+  ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+  F.write("not audio at all");
+  F.close();
+  const TJoinListRow J = TJoinListRowFiller::FillRow(Junk);
+  EXPECT_EQ(J.FileName, Junk);
+  EXPECT_EQ(J.LengthSeconds, 0.0);
+  const TJoinListRow Missing = TJoinListRowFiller::FillRow(Dir.filePath(QStringLiteral("gone.mp3")));
+  EXPECT_EQ(Missing.FileSize, 0u);
+}
+
+} // namespace
