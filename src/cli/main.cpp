@@ -15,6 +15,7 @@ struct TCliCommand {
 
 // Each subcommand lives in its own file and registers here.
 const TCliCommand Commands[] = {
+    {"analyse", "Check MPEG audio and FLAC files for damage", RunAnalyseCommand},
     {nullptr, nullptr, nullptr},
 };
 
