@@ -9,11 +9,8 @@ namespace {
 
 constexpr int ZeroBlockSize = 16384;
 
-QString Pick(const std::initializer_list<const char *> ANames, int AIndex, const char *AOther) {
-  if (AIndex >= 0 && AIndex < int(ANames.size()))
-    return QString::fromLatin1(ANames.begin()[AIndex]);
-  return QString::fromLatin1(AOther);
-}
+using TMPEG = TPMKAudioFileMPEGFile;
+constexpr int SearchBufferSize = TMPEG::SearchBufferSize;
 
 bool IsDigit(QChar C) { return C >= QLatin1Char('0') && C <= QLatin1Char('9'); }
 
@@ -27,19 +24,11 @@ QString TNumberItem::PercentOf(int AMax) const {
 
 double TNumberItem::PercentOfAsDouble(int AMax) const { return AMax == 0 ? 0.0 : double(Count) / AMax * 100.0; }
 
-QString TMPEGNames::Version(int AIndex) { return Pick({"MPEG 2.5", "MPEG ?", "MPEG 2", "MPEG 1"}, AIndex, "MPEG ?"); }
-QString TMPEGNames::Layer(int AIndex) {
-  return Pick({"Layer ?", "Layer III", "Layer II", "Layer I"}, AIndex, "Layer ?");
-}
-QString TMPEGNames::ChannelMode(int AIndex) {
-  return Pick({"Stereo", "Joint Stereo", "Dual Channel", "Mono"}, AIndex, "Unknown");
-}
-QString TMPEGNames::Emphasis(int AIndex) {
-  return Pick({"None", "50/15 ms", "Unknown", "CCIT J.17"}, AIndex, "Unknown");
-}
-QString TMPEGNames::Encoder(int AIndex) {
-  return Pick({"Unknown", "Xing", "FhG", "LAME", "Blade", "GoGo", "Shine"}, AIndex, "Unknown");
-}
+QString TMPEGNames::Version(int AIndex) { return TMPEG::VersionName(AIndex); }
+QString TMPEGNames::Layer(int AIndex) { return TMPEG::LayerName(AIndex); }
+QString TMPEGNames::ChannelMode(int AIndex) { return TMPEG::ChannelModeName(AIndex); }
+QString TMPEGNames::Emphasis(int AIndex) { return TMPEG::EmphasisName(AIndex); }
+QString TMPEGNames::Encoder(int AIndex) { return TMPEG::EncoderName(AIndex); }
 
 void TMPEGInfoClass::Reset() {
   FFrame = {};
@@ -79,11 +68,12 @@ void TMPEGInfoClass::Decode2(QIODevice &AStream, qint64 AID3v2Size, bool AID3v1E
     return;
   bool Found = false;
   while (!Found && AStream.seek(Pos)) {
-    Block = AStream.read(TMPEGStreamSearch::SearchBufferSize);
-    Found = TMPEGStreamSearch::SearchFrame(Block, FFrame, FVBR);
+    Block = AStream.read(SearchBufferSize);
+    FFrame = TMPEG::FindFrame(Block, FVBR);
+    Found = FFrame.Found;
     if (Found)
       FStartPosition = Pos + FFrame.Position;
-    else if (Block.size() < TMPEGStreamSearch::SearchBufferSize)
+    else if (Block.size() < SearchBufferSize)
       break;
     Pos += Block.size();
   }
@@ -93,22 +83,22 @@ void TMPEGInfoClass::Decode2(QIODevice &AStream, qint64 AID3v2Size, bool AID3v1E
     return;
   }
   if (!FVBR.Found) {
-    const qint64 TailStart = std::max<qint64>(0, Size - TMPEGStreamSearch::SearchBufferSize - (AID3v1Exists ? 128 : 0));
+    const qint64 TailStart = std::max<qint64>(0, Size - SearchBufferSize - (AID3v1Exists ? 128 : 0));
     if (AStream.seek(TailStart))
-      FVendorID = TMPEGStreamSearch::SearchVendorID(AStream.read(TMPEGStreamSearch::SearchBufferSize), FFrame.Size);
+      FVendorID = TMPEG::FindVendorID(AStream.read(SearchBufferSize), FFrame.Size);
   }
 }
 
-int TMPEGInfoClass::SampleRate() const { return TMPEGStreamSearch::SampleRateOf(FFrame.VersionID, FFrame.SampleRateID); }
+int TMPEGInfoClass::SampleRate() const { return int(TMPEG::GetSampleRate(FFrame)); }
 
 int TMPEGInfoClass::Bitrate() const {
   const int Rate = SampleRate();
   if (FVBR.Found && FVBR.Frames > 0 && Rate > 0) {
-    const double Value = (double(FVBR.Bytes) / FVBR.Frames - TMPEGStreamSearch::PaddingSize(FFrame)) * Rate /
-                         TMPEGStreamSearch::Coefficient(FFrame) / 1000;
+    const double Value = (double(FVBR.Bytes) / FVBR.Frames - double(TMPEG::GetPadding(FFrame))) * Rate /
+                         TMPEG::GetCoefficient(FFrame) / 1000;
     return int(std::nearbyint(std::clamp(Value, -1e9, 1e9)));
   }
-  return TMPEGStreamSearch::BitrateOf(FFrame.VersionID, FFrame.LayerID, FFrame.BitRateID);
+  return int(TMPEG::GetBitrate(FFrame));
 }
 
 double TMPEGInfoClass::Duration() const {
@@ -116,8 +106,8 @@ double TMPEGInfoClass::Duration() const {
     return 0;
   const int Rate = SampleRate();
   if (FVBR.Found && FVBR.Frames > 0)
-    return Rate > 0 ? double(TMPEGStreamSearch::Coefficient(FFrame)) * FVBR.Frames * 8 / Rate : 0;
-  const int Table = TMPEGStreamSearch::BitrateOf(FFrame.VersionID, FFrame.LayerID, FFrame.BitRateID);
+    return Rate > 0 ? double(TMPEG::GetCoefficient(FFrame)) * FVBR.Frames * 8 / Rate : 0;
+  const int Table = int(TMPEG::GetBitrate(FFrame));
   return Table > 0 ? double(FFileLength - FStartPosition) * 8 / Table / 1000 : 0;
 }
 
@@ -146,7 +136,7 @@ int TMPEGInfoClass::EncoderIndex() const {
   int Index = 2;
   if (FFrame.OriginalBit && FFrame.ProtectionBit)
     Index = 3;
-  if (TMPEGStreamSearch::BitrateOf(FFrame.VersionID, FFrame.LayerID, FFrame.BitRateID) <= 160 && FFrame.ModeID == 0)
+  if (int(TMPEG::GetBitrate(FFrame)) <= 160 && FFrame.ModeID == 0)
     Index = 4;
   if (FFrame.CopyrightBit && FFrame.OriginalBit && !FFrame.ProtectionBit)
     Index = 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MPEGStreamSearchUnit.h"
+#include "PMKAudioFileMPEGFileUnit.h"
 
 #include <QIODevice>
 #include <QString>

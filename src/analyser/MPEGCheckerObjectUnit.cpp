@@ -1,5 +1,6 @@
 #include "MPEGCheckerObjectUnit.h"
 
+#include "PMKAudioFileUnit.h"
 #include "PMKXMLHelperUnit.h"
 
 #include <QFileInfo>
@@ -96,8 +97,9 @@ void TMPEGFrame::ReadFrameHeader(TMPEGBlockReader &AReader) {
   FMPEGVersion = (B[1] >> 3) & 3;
   FMPEGLayer = (B[1] >> 1) & 3;
   FCRCProtected = (B[1] & 1) == 0;
-  FBitrate = TMPEGStreamSearch::BitrateOf(FMPEGVersion, FMPEGLayer, B[2] >> 4);
-  FSampleRate = TMPEGStreamSearch::SampleRateOf(FMPEGVersion, (B[2] >> 2) & 3);
+  const TMPEGFrameData Header = TPMKAudioFileMPEGFile::DecodeHeader(B);
+  FBitrate = int(TPMKAudioFileMPEGFile::GetBitrate(Header));
+  FSampleRate = int(TPMKAudioFileMPEGFile::GetSampleRate(Header));
   FPadding = (B[2] & 2) != 0;
   FPrivate = (B[2] & 1) != 0;
   h_mode = B[3] >> 6;
@@ -258,7 +260,8 @@ void TMPEGFrame::ReadLAMETag(TMPEGBlockReader &AReader) {
 
 // ---------------------------------------------------------------------------------------------
 TMPEGCheckerObject::TMPEGCheckerObject(const QStringList &AVerdicts)
-    : FVerdicts(AVerdicts), FMPEGInfoClass(std::make_unique<TMPEGInfoClass>()) {
+    : FVerdicts(AVerdicts), FAF(std::make_unique<TPMKAudioFile>()),
+      FMPEGInfoClass(std::make_unique<TMPEGInfoClass>()) {
   while (FVerdicts.size() < 4)
     FVerdicts.append(QString());
   Reset(false);
@@ -277,7 +280,7 @@ void TMPEGCheckerObject::Reset(bool AReporting) {
   FBrokenXINGHeader = FBadLeadingData = FBadAPE = FIsVBR = FIsComplete = FHasFirstFrame = false;
   FReportingOn = AReporting;
   FBadPics = false;
-  FAF = {};
+  FFacts = {};
   *FMPEGInfoClass = {};
   FDetectedVersion.clear();
   FFileSize = FMPEGStart = FMPEGEnd = FMPEGSize = 0;
@@ -292,21 +295,21 @@ void TMPEGCheckerObject::Reset(bool AReporting) {
 QString TMPEGCheckerObject::CheckMPEG(const QString &AFilename, TBitrateItem *ABitrateItem, bool ABadPics) {
   Reset(ABitrateItem != nullptr);
   FBadPics = ABadPics;
-  FAF = LoadMPEGFileFacts(AFilename);
-  FIsVBR = FAF.IsVBR;
-  FBadAPE = FAF.BadAPE;
+  FFacts = TMPEGFileFacts::Load(*FAF, AFilename);
+  FIsVBR = FFacts.IsVBR;
+  FBadAPE = FFacts.BadAPE;
 
   QFile File(AFilename);
   if (!File.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     throw std::runtime_error("Cannot open file " + AFilename.toStdString());
   FFileSize = File.size();
   TMPEGInfoClass &Info = *FMPEGInfoClass;
-  Info.FFileLength = FAF.FileSize;
-  FMPEGStart = std::clamp<qint64>(FAF.AudioStart, 0, FFileSize);
-  FMPEGEnd = std::clamp<qint64>(FAF.AudioEnd, FMPEGStart, FFileSize);
+  Info.FFileLength = FFacts.FileSize;
+  FMPEGStart = std::clamp<qint64>(FFacts.AudioStart, 0, FFileSize);
+  FMPEGEnd = std::clamp<qint64>(FFacts.AudioEnd, FMPEGStart, FFileSize);
   FMPEGSize = FMPEGEnd - FMPEGStart;
 
-  Info.Decode2(File, FAF.ID3v2Size, FAF.ID3v1);
+  Info.Decode2(File, FFacts.ID3v2Size, FFacts.ID3v1);
   const qint64 F = Info.FStartPosition;
   FFirstFrameOffset = F;
   TMPEGBlockReader Reader(File);
@@ -388,7 +391,7 @@ bool TMPEGCheckerObject::AllZero(TMPEGBlockReader &AReader, qint64 AFrom, qint64
 
 void TMPEGCheckerObject::CheckVBRHeader() {
   const TMPEGInfoClass &Info = *FMPEGInfoClass;
-  const qint64 TagBytes = qint64(FAF.ID3v2Size) + (FAF.ID3v1 ? 128 : 0) + FAF.Lyrics3v2Size;
+  const qint64 TagBytes = qint64(FFacts.ID3v2Size) + (FFacts.ID3v1 ? 128 : 0) + FFacts.Lyrics3v2Size;
   const int B = Info.Bitrate() != 0 ? Info.Bitrate() : 80;
   const double Estimate = double(Info.FFileLength - TagBytes) * 8 / B / 1000;
   const double Duration = Info.Duration();
@@ -404,14 +407,14 @@ int TMPEGCheckerObject::MeanBitrateSoFar() const {
 QString TMPEGCheckerObject::PositionToTime(qint64 APosition) const {
   const int A = MeanBitrateSoFar();
   double Seconds = A == 0 ? 0 : double(APosition) * 8 / A / 1000;
-  Seconds = std::min(Seconds, double(FAF.Duration));
+  Seconds = std::min(Seconds, double(FFacts.Duration));
   return MinSec(qint64(Seconds));
 }
 
 int TMPEGCheckerObject::PositionToSeconds(qint64 APosition) const {
   const int A = MeanBitrateSoFar();
   qint64 Seconds = A == 0 ? 0 : qint64(double(APosition) * 8 / A / 1000);
-  Seconds = std::min<qint64>(Seconds, FAF.Duration);
+  Seconds = std::min<qint64>(Seconds, FFacts.Duration);
   // Playback starts two seconds before the error.
   return int(Seconds < 3 ? 0 : Seconds - 2);
 }
@@ -588,10 +591,10 @@ void TMPEGCheckerObject::WriteOverview(const QString &AFilename) {
             .arg(QLatin1String(AName), Flag(AExists))
             .arg(AExists ? ASize : 0));
   };
-  Tag("ID3v1", FAF.ID3v1, 128);
-  Tag("ID3v2", FAF.ID3v2, FAF.ID3v2Size);
-  Tag("L3v2", FAF.Lyrics3v2, FAF.Lyrics3v2Size);
-  Tag("APE2", FAF.APEv2, FAF.APEv2Size);
+  Tag("ID3v1", FFacts.ID3v1, 128);
+  Tag("ID3v2", FFacts.ID3v2, FFacts.ID3v2Size);
+  Tag("L3v2", FFacts.Lyrics3v2, FFacts.Lyrics3v2Size);
+  Tag("APE2", FFacts.APEv2, FFacts.APEv2Size);
   Add(QStringLiteral("</Overview>"));
 
   const TMPEGInfoClass &M = *FMPEGInfoClass;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class TPMKAudioFile;
+
 // Reads a file through one large buffer, so that walking the frames costs a copy from memory
 // per header rather than a system call.
 class TMPEGBlockReader {
@@ -185,7 +187,8 @@ private:
   QStringList FReportLog;
   bool FIncorrectVBR = false;
   bool FIsVBRButNotDetected = false;
-  TMPEGFileFacts FAF;
+  std::unique_ptr<TPMKAudioFile> FAF;
+  TMPEGFileFacts FFacts;
   std::unique_ptr<TMPEGInfoClass> FMPEGInfoClass;
   bool FNullFile = false;
   QString FDetectedVersion;

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "PMKAudioFileAbstractTagTypesUnit.h"
+#include "PMKAudioFileAbstractTypesUnit.h"
+
+// Containers and tag formats whose readers do not exist yet: they never recognise a stream, so
+// the audio file object treats such files through the unknown-file class.
+
+class TPMKUnreadFile : public TPMKAbstractFile {
+public:
+  explicit TPMKUnreadFile(const QString &AFileType) : FFileTypeText(AFileType) {}
+  void LoadFromStream(QIODevice &AStream, const QString &AFilename, qint64 AOffset) override {
+    TPMKAbstractFile::LoadFromStream(AStream, AFilename, AOffset);
+    FExists = false;
+  }
+  bool GetIsVBR() const override { return false; }
+  QString GetFileType() const override { return FFileTypeText; }
+
+private:
+  QString FFileTypeText;
+};
+
+class TPMKAudioFileFLACFile : public TPMKUnreadFile {
+public:
+  TPMKAudioFileFLACFile() : TPMKUnreadFile(QStringLiteral("FLAC")) {}
+  // Offset of the Vorbis comment block, -1 when there is none.
+  qint64 VorbisCommentOffset() const { return -1; }
+};
+class TPMKAudioFileOGGVorbisFile : public TPMKUnreadFile {
+public:
+  TPMKAudioFileOGGVorbisFile() : TPMKUnreadFile(QStringLiteral("OGG")) {}
+};
+class TPMKAudioFileMPCFile : public TPMKUnreadFile {
+public:
+  TPMKAudioFileMPCFile() : TPMKUnreadFile(QStringLiteral("MPC")) {}
+};
+class TPMKAudioFileMonkeyFile : public TPMKUnreadFile {
+public:
+  TPMKAudioFileMonkeyFile() : TPMKUnreadFile(QStringLiteral("APE")) {}
+};
+class TPMKAudioFileWavePackFile : public TPMKUnreadFile {
+public:
+  TPMKAudioFileWavePackFile() : TPMKUnreadFile(QStringLiteral("APE")) {}
+};
+class TPMKAACFile : public TPMKUnreadFile {
+public:
+  TPMKAACFile() : TPMKUnreadFile(QStringLiteral("AAC")) {}
+};
+class TM4AFile : public TPMKUnreadFile {
+public:
+  TM4AFile() : TPMKUnreadFile(QStringLiteral("M4A")) {}
+};
+class TPMKAudioFileWMAFile : public TPMKUnreadFile {
+public:
+  TPMKAudioFileWMAFile() : TPMKUnreadFile(QStringLiteral("WMA")) {}
+};
+class TPMKWAVFile : public TPMKUnreadFile {
+public:
+  TPMKWAVFile() : TPMKUnreadFile(QStringLiteral("WAV")) {}
+};
+
+// Trailing tags (ID3v1, Lyrics3v2, APEv2) are read with ASeekOrigin soEnd and AOffset = the
+// number of bytes between the tag's end and the end of the stream.
+class TPMKUnreadTag : public TPMKAbstractTagClass {
+public:
+  explicit TPMKUnreadTag(const QString &AName) {
+    FName = AName;
+    FTagIterator = std::make_unique<TAbstractTagIterator>(&FTagList);
+  }
+  QString GetVersion() const override { return {}; }
+  qint32 GetSize() const override { return 0; }
+  bool LoadFromStream(QIODevice &, const QString &, qint64, TSeekOrigin) override {
+    Clear();
+    return false;
+  }
+  void SaveToStream(QIODevice &) override {}
+  QString GetContentByKey(const QString &) const override { return {}; }
+  qint32 GetContentByKeyAsInteger(const QString &) const override { return -1; }
+  bool GetIsEmpty() const override { return FTagList.empty(); }
+  void Clear() {
+    FTagList.clear();
+    FExists = false;
+  }
+};
+
+class TPMKID3v1Tag : public TPMKUnreadTag {
+public:
+  TPMKID3v1Tag() : TPMKUnreadTag(QStringLiteral("ID3v1")) {}
+};
+class TPMKAPEv2Tag : public TPMKUnreadTag {
+public:
+  TPMKAPEv2Tag() : TPMKUnreadTag(QStringLiteral("APEv2")) {}
+};
+class TPMKLyrics3v2Tag : public TPMKUnreadTag {
+public:
+  TPMKLyrics3v2Tag() : TPMKUnreadTag(QStringLiteral("Lyrics3v2")) {}
+};
+class TPMKAudioFileVorbisCommentTag : public TPMKUnreadTag {
+public:
+  TPMKAudioFileVorbisCommentTag() : TPMKUnreadTag(QStringLiteral("VorbisComment")) {}
+};
+class TPMKAudioFileASFTag : public TPMKUnreadTag {
+public:
+  TPMKAudioFileASFTag() : TPMKUnreadTag(QStringLiteral("ASF")) {}
+};
+class TM4ATag : public TPMKUnreadTag {
+public:
+  TM4ATag() : TPMKUnreadTag(QStringLiteral("M4A")) {}
+};
+class TPMKWavTag : public TPMKUnreadTag {
+public:
+  TPMKWavTag() : TPMKUnreadTag(QStringLiteral("WAV")) {}
+};
