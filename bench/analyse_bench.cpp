@@ -1,6 +1,7 @@
 // Analyses a 100 MB MP3 and prints MB/s next to reading the file alone and next to mp3val
 // checking the same file in the same run. The file is made here from lame's output.
 #include "MPEGCheckerObjectUnit.h"
+#include "PMKAudioFileUnit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,35 +54,51 @@ int main(int argc, char *argv[]) {
   QTemporaryDir Dir;
   const QString Wav = Dir.filePath(QStringLiteral("in.wav"));
   const QString Piece = Dir.filePath(QStringLiteral("piece.mp3"));
-  const QString File = Dir.filePath(QStringLiteral("big.mp3"));
-  if (!Run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                      QStringLiteral("aevalsrc=sin(300*t*t*6.28)|sin(500*t*6.28):s=44100:d=60"), Wav}) ||
-      !Run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"),
-                                    QStringLiteral("-t"), Wav, Piece})) {
+  const QString File = argc > 3 ? QString::fromLocal8Bit(argv[3]) : Dir.filePath(QStringLiteral("big.mp3"));
+  if (argc > 3) {
+    // An existing file: nothing to make.
+  } else if (!Run(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=60"),
+                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("aevalsrc=0.3*sin(300*t*t*6.28)|0.3*sin(500*t*6.28):s=44100:d=60"),
+                   QStringLiteral("-filter_complex"),
+                   QStringLiteral("[0:a]aformat=channel_layouts=stereo[n];[n][1:a]amix=inputs=2"),
+                   QStringLiteral("-ac"), QStringLiteral("2"), Wav}) ||
+             !Run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"),
+                                           QStringLiteral("-t"), Wav, Piece})) {
     Out << "ffmpeg and lame are needed\n";
     return 1;
   }
-  QFile In(Piece);
-  In.open(QIODevice::ReadOnly);
-  const QByteArray Frames = In.readAll();
-  QFile Big(File);
-  Big.open(QIODevice::WriteOnly);
-  while (Big.size() < Target)
-    Big.write(Frames);
-  Big.close();
+  if (argc <= 3) {
+    QFile In(Piece);
+    In.open(QIODevice::ReadOnly);
+    const QByteArray Frames = In.readAll();
+    QFile Big(File);
+    Big.open(QIODevice::WriteOnly);
+    while (Big.size() < Target)
+      Big.write(Frames);
+  }
   const qint64 Size = QFile(File).size();
-  Out << "file: " << Size / (1024 * 1024) << " MB of VBR MPEG 1 layer III, best of " << Runs << " runs\n";
+  Out << "file: " << Size / (1024 * 1024) << " MB of MPEG audio (lame -V 2 of noise and tones, repeated), best of "
+      << Runs << " runs\n";
 
-  QByteArray Buffer(1 << 20, Qt::Uninitialized);
+  // The plain read at its best: the checker's block size and a larger one.
   quint64 Sum = 0;
-  const qint64 Read = Best(Runs, [&] {
-    QFile F(File);
-    F.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    qint64 N;
-    while ((N = F.read(Buffer.data(), Buffer.size())) > 0)
-      Sum += quint8(Buffer[N - 1]);
-  });
+  qint64 Read = -1;
+  for (const int BlockSize : {1 << 17, 1 << 20}) {
+    QByteArray Buffer(BlockSize, Qt::Uninitialized);
+    const qint64 T = Best(Runs, [&] {
+      QFile F(File);
+      F.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+      qint64 N;
+      while ((N = F.read(Buffer.data(), Buffer.size())) > 0)
+        Sum += quint8(Buffer[N - 1]);
+    });
+    if (Read < 0 || T < Read)
+      Read = T;
+  }
 
   TMPEGCheckerObject Checker({QStringLiteral("Good"), QStringLiteral("Medium"), QStringLiteral("Poor"),
                               QStringLiteral("Bad")});
@@ -91,20 +108,28 @@ int main(int argc, char *argv[]) {
     Verdict = Checker.CheckMPEG(File, &Histogram, false);
   });
 
+  // Where the time goes: the audio file object's load, and the frame scan on its own.
+  const qint64 Load = Best(Runs, [&] {
+    TPMKAudioFile AudioFile;
+    AudioFile.LoadFromFile(File);
+  });
+
   const QString Mp3val = QStandardPaths::findExecutable(QStringLiteral("mp3val"));
   const qint64 Peer = Mp3val.isEmpty() ? -1 : Best(Runs, [&] { Run(Mp3val, {File}); });
 
   const double ReadRate = MBps(Size, Read), AnalyseRate = MBps(Size, Analyse);
   Out << QStringLiteral("plain read: %1 MB/s\n").arg(ReadRate, 0, 'f', 1);
-  Out << QStringLiteral("analyse:    %1 MB/s (%2 frames, %3 sync errors, verdict %4)\n")
+  Out << QStringLiteral("analyse:    %1 MB/s (%2 frames averaging %3 kbps, %4 sync errors, verdict %5)\n")
              .arg(AnalyseRate, 0, 'f', 1)
              .arg(Checker.SyncsRead())
+             .arg(Checker.CalculatedBitrate())
              .arg(Checker.SyncErrors())
              .arg(Verdict);
   if (Peer > 0)
     Out << QStringLiteral("mp3val:     %1 MB/s\n").arg(MBps(Size, Peer), 0, 'f', 1);
   else
     Out << "mp3val:     not installed\n";
+  Out << QStringLiteral("  of which loading the audio file object: %1 ms\n").arg(double(Load) / 1e6, 0, 'f', 1);
   Out << QStringLiteral("analyse / plain read: %1\n").arg(AnalyseRate / ReadRate, 0, 'f', 2);
   if (Peer > 0)
     Out << QStringLiteral("analyse / mp3val:     %1\n").arg(AnalyseRate / MBps(Size, Peer), 0, 'f', 2);

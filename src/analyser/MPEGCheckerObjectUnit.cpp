@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 
 namespace {
@@ -46,28 +45,28 @@ QString ScriptSafe(const QString &AFilename) {
 
 // ---------------------------------------------------------------------------------------------
 TMPEGBlockReader::TMPEGBlockReader(QFile &AFile, qint64 ABlockSize)
-    : FFile(AFile), FBlockSize(std::max<qint64>(ABlockSize, 64)), FSize(AFile.size()) {
-  FBuffer.resize(FBlockSize);
-}
+    : FFile(AFile), FBlockSize(std::max<qint64>(ABlockSize, 1 << 16)), FSize(AFile.size()) {}
 
 bool TMPEGBlockReader::Fill(qint64 APos) {
-  FBufferStart = APos;
-  FBufferLength = 0;
+  FWindowStart = APos;
+  FWindowLength = 0;
+  if (FBuffer.size() < FBlockSize)
+    FBuffer.resize(FBlockSize);
+  FWindow = reinterpret_cast<const quint8 *>(FBuffer.constData());
   if (!FFile.seek(APos))
     return false;
-  const qint64 N = FFile.read(FBuffer.data(), FBlockSize);
-  FBufferLength = std::max<qint64>(N, 0);
-  return FBufferLength > 0;
+  FWindowLength = std::max<qint64>(FFile.read(FBuffer.data(), FBlockSize), 0);
+  return FWindowLength > 0;
 }
 
 qint64 TMPEGBlockReader::Read(quint8 *AData, qint64 ACount) {
   qint64 Done = 0;
   while (Done < ACount && FPos < FSize) {
-    if (FPos < FBufferStart || FPos >= FBufferStart + FBufferLength)
+    if (FPos < FWindowStart || FPos >= FWindowStart + FWindowLength)
       if (!Fill(FPos))
         break;
-    const qint64 Chunk = std::min(ACount - Done, FBufferStart + FBufferLength - FPos);
-    std::memcpy(AData + Done, FBuffer.constData() + (FPos - FBufferStart), size_t(Chunk));
+    const qint64 Chunk = std::min(ACount - Done, FWindowStart + FWindowLength - FPos);
+    std::memcpy(AData + Done, FWindow + (FPos - FWindowStart), size_t(Chunk));
     Done += Chunk;
     FPos += Chunk;
   }
@@ -87,19 +86,60 @@ quint32 TMPEGBlockReader::ReadU32BE() {
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+
+struct TRates {
+  int Bitrate = 0;
+  int SampleRate = 0;
+  int SamplesPerFrame = 0;
+  double Length = 0; // without padding
+  double Time = 0;   // milliseconds
+};
+
+// Bitrate and sample rate by the version, layer, bitrate and rate fields (ten bits), looked up
+// once from the MPEG file class's tables: the scan meets the same few headers over and over.
+const std::array<TRates, 1024> &RateTable() {
+  static const std::array<TRates, 1024> Table = [] {
+    std::array<TRates, 1024> T{};
+    for (int Key = 0; Key < 1024; ++Key) {
+      const quint8 H[4] = {0xFF, quint8(0xE0 | ((Key >> 6) << 1)), quint8((Key & 0x3F) << 2), 0};
+      const TMPEGFrameData F = TPMKAudioFileMPEGFile::DecodeHeader(H);
+      TRates &R = T[size_t(Key)];
+      R.Bitrate = int(TPMKAudioFileMPEGFile::GetBitrate(F));
+      R.SampleRate = int(TPMKAudioFileMPEGFile::GetSampleRate(F));
+      switch (F.LayerID) {
+      case 3: R.SamplesPerFrame = 384; break;
+      case 2: R.SamplesPerFrame = 1152; break;
+      case 1: R.SamplesPerFrame = F.VersionID == 3 ? 1152 : 576; break;
+      default: R.SamplesPerFrame = 0; break;
+      }
+      if (R.SampleRate == 0)
+        continue;
+      // Layer I counts in four-byte slots: 12 slots per kbit/s and kHz.
+      R.Length = F.LayerID == 3 ? double(R.Bitrate) * 48000 / R.SampleRate
+                                : double(R.SamplesPerFrame) * R.Bitrate * 1000 / (double(R.SampleRate) * 8);
+      R.Time = double(R.SamplesPerFrame) * 1000 / R.SampleRate;
+    }
+    return T;
+  }();
+  return Table;
+}
+
+} // namespace
+
 void TMPEGFrame::ReadFrameHeader(TMPEGBlockReader &AReader) {
   FOffset = AReader.Pos();
   FIsXing = false;
   quint8 B[4] = {};
-  AReader.Read(B, 4);
+  AReader.Read4(B);
   FIsBlank = B[0] == 0 && B[1] == 0 && B[2] == 0 && B[3] == 0;
   FIsValid = B[0] == 0xFF && B[1] >= 0xE0;
   FMPEGVersion = (B[1] >> 3) & 3;
   FMPEGLayer = (B[1] >> 1) & 3;
   FCRCProtected = (B[1] & 1) == 0;
-  const TMPEGFrameData Header = TPMKAudioFileMPEGFile::DecodeHeader(B);
-  FBitrate = int(TPMKAudioFileMPEGFile::GetBitrate(Header));
-  FSampleRate = int(TPMKAudioFileMPEGFile::GetSampleRate(Header));
+  const TRates &Rates = RateTable()[size_t((((B[1] >> 1) & 0x0F) << 6) | (B[2] >> 2))];
+  FBitrate = Rates.Bitrate;
+  FSampleRate = Rates.SampleRate;
   FPadding = (B[2] & 2) != 0;
   FPrivate = (B[2] & 1) != 0;
   h_mode = B[3] >> 6;
@@ -109,24 +149,15 @@ void TMPEGFrame::ReadFrameHeader(TMPEGBlockReader &AReader) {
   FCopyright = (B[3] & 8) != 0;
   FOriginal = (B[3] & 4) != 0;
   FEmphasis = B[3] & 3;
-  if (FSampleRate == 0)
-    FIsValid = false;
-  switch (FMPEGLayer) {
-  case 3: FSamplesPerFrame = 384; break;
-  case 2: FSamplesPerFrame = 1152; break;
-  case 1: FSamplesPerFrame = FMPEGVersion == 3 ? 1152 : 576; break;
-  default: FSamplesPerFrame = 0; break;
-  }
+  FSamplesPerFrame = Rates.SamplesPerFrame;
   if (FSampleRate == 0) {
+    FIsValid = false;
     FFrameLength = 0;
     FFrameTime = 0;
     return;
   }
-  if (FMPEGLayer == 3)
-    FFrameLength = double(FBitrate) * 48000 / FSampleRate + (FPadding ? 4 : 0);
-  else
-    FFrameLength = double(FSamplesPerFrame) * FBitrate * 1000 / (double(FSampleRate) * 8) + (FPadding ? 1 : 0);
-  FFrameTime = double(FSamplesPerFrame) * 1000 / FSampleRate;
+  FFrameLength = Rates.Length + (FPadding ? (FMPEGLayer == 3 ? 4 : 1) : 0);
+  FFrameTime = Rates.Time;
 }
 
 void TMPEGFrame::ReadVBRIHeader(TMPEGBlockReader &AReader) {
@@ -547,12 +578,18 @@ void TMPEGCheckerObject::WriteFirstFrameSections() {
 }
 
 void TMPEGCheckerObject::BuildBitrateDistribution(TBitrateItem &ABitrateItem) {
-  std::map<int, int> Counts;
-  for (const int Bits : FBitrateList)
-    ++Counts[Bits / 1000];
+  // Table bitrates stay below 512 kbit/s.
+  std::vector<int> Counts(512, 0);
+  for (const int Bits : FBitrateList) {
+    const size_t Kbps = size_t(Bits / 1000);
+    if (Kbps >= Counts.size())
+      Counts.resize(Kbps + 1, 0);
+    ++Counts[Kbps];
+  }
   FNumberList.clear();
-  for (const auto &[Kbps, N] : Counts)
-    FNumberList.push_back(std::make_unique<TNumberItem>(Kbps, N));
+  for (size_t Kbps = 0; Kbps < Counts.size(); ++Kbps)
+    if (Counts[Kbps] > 0)
+      FNumberList.push_back(std::make_unique<TNumberItem>(int(Kbps), Counts[Kbps]));
   const int Total = int(FBitrateList.size());
   FCalculatedBitrate = Total == 0 ? 0 : int(RoundHalfEven(double(FBitrateSum) / Total / 1000));
   if (!FNumberList.empty()) {

@@ -8,22 +8,35 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 class TPMKAudioFile;
 
-// Reads a file through one large buffer, so that walking the frames costs a copy from memory
-// per header rather than a system call.
+// Reads a file a large block at a time into one buffer, so that walking the frames costs a look
+// into memory per header rather than a system call; the file is never held in memory as a whole.
+// The block is small enough to stay in the processor's cache between the copy and the scan.
+// (Mapping the file instead measured several times slower: a page fault per page.)
 class TMPEGBlockReader {
 public:
-  explicit TMPEGBlockReader(QFile &AFile, qint64 ABlockSize = 1 << 20);
+  explicit TMPEGBlockReader(QFile &AFile, qint64 ABlockSize = 1 << 17);
   qint64 Size() const { return FSize; }
   qint64 Pos() const { return FPos; }
   void Seek(qint64 APos) { FPos = std::clamp<qint64>(APos, 0, FSize); }
   // Copies up to ACount bytes from the position on and advances; returns how many were copied.
   qint64 Read(quint8 *AData, qint64 ACount);
+  // The frame scan's hot path: four bytes straight from the buffer when they are there.
+  qint64 Read4(quint8 *AData) {
+    if (FPos >= FWindowStart && FPos + 4 <= FWindowStart + FWindowLength) {
+      std::memcpy(AData, FWindow + (FPos - FWindowStart), 4);
+      FPos += 4;
+      return 4;
+    }
+    return Read(AData, 4);
+  }
   bool ReadU8(quint8 &AValue) { return Read(&AValue, 1) == 1; }
   quint16 ReadU16BE();
   quint32 ReadU32BE();
@@ -33,8 +46,9 @@ private:
   QFile &FFile;
   QByteArray FBuffer;
   qint64 FBlockSize;
-  qint64 FBufferStart = 0;
-  qint64 FBufferLength = 0;
+  const quint8 *FWindow = nullptr;
+  qint64 FWindowStart = 0;
+  qint64 FWindowLength = 0;
   qint64 FPos = 0;
   qint64 FSize = 0;
 };
