@@ -30,12 +30,14 @@ quint32 RoundHalfEven(double AValue) {
   return R >= 4294967295.0 ? 0xFFFFFFFFu : quint32(R);
 }
 
-// Fills ACount bytes from the stream; whatever the stream does not hold stays zero.
+// Up to ACount bytes; at the end of the stream the buffer is shorter, so that only bytes the
+// stream holds take part in a search.
 QByteArray ReadBuffer(QIODevice &AStream, int ACount, qint64 *ARead = nullptr) {
   QByteArray B(ACount, '\0');
-  const qint64 N = AStream.read(B.data(), ACount);
+  const qint64 N = qMax<qint64>(0, AStream.read(B.data(), ACount));
+  B.truncate(N);
   if (ARead)
-    *ARead = N < 0 ? 0 : N;
+    *ARead = N;
   return B;
 }
 

@@ -102,15 +102,16 @@ bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool AProper
     FID3v2Tag->Clear();
   }
   TPMKAbstractFile *Branch = nullptr;
-  auto SkipLeadingID3v2 = [&]() -> qint64 {
+  // Positions the stream behind a leading ID3v2 tag; AMark records the tag as existing.
+  auto SkipLeadingID3v2 = [&](bool AMark) -> qint64 {
     Stream.seek(0);
-    if (FID3v2Tag->LoadHeaderOnly(Stream)) {
-      Stream.seek(FID3v2Tag->Size());
-      return FID3v2Tag->Size();
-    }
-    FID3v2Tag->Clear();
-    Stream.seek(0);
-    return 0;
+    qint64 Size = 0;
+    if (FID3v2Tag->LoadHeaderOnly(Stream))
+      Size = FID3v2Tag->Size();
+    if (!AMark)
+      FID3v2Tag->Clear();
+    Stream.seek(Size);
+    return Size;
   };
   switch (FActiveFileType) {
   case T::aftMPEG:
@@ -119,15 +120,15 @@ bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool AProper
     break;
   case T::aftOGG:
     Branch = FOGGFile.get();
-    FOGGFile->LoadFromStream(Stream, AFilename, SkipLeadingID3v2());
+    FOGGFile->LoadFromStream(Stream, AFilename, SkipLeadingID3v2(false));
     break;
   case T::aftFLAC:
     Branch = FFLACFile.get();
-    FFLACFile->LoadFromStream(Stream, AFilename, SkipLeadingID3v2());
+    FFLACFile->LoadFromStream(Stream, AFilename, SkipLeadingID3v2(true));
     break;
   case T::aftMPEGPlus: {
     Branch = FMPCFile.get();
-    const qint64 Offset = APropertiesOnly ? 0 : SkipLeadingID3v2();
+    const qint64 Offset = APropertiesOnly ? 0 : SkipLeadingID3v2(false);
     FMPCFile->LoadFromStream(Stream, AFilename, Offset);
     FID3v2Tag->Clear(); // Musepack files never expose ID3v2 fields
     break;

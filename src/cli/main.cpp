@@ -15,6 +15,9 @@ struct TCliCommand {
 
 // Each subcommand lives in its own file and registers here.
 const TCliCommand Commands[] = {
+    {"props", "Print the stream properties of audio files as JSON lines", RunPropsCommand},
+    {"tags", "Print the tags of audio files as JSON lines", RunTagsCommand},
+    {"join", "Join audio files into one file (join --help)", RunJoinCommand},
     {"analyse", "Check MPEG audio and FLAC files for damage", RunAnalyseCommand},
     {nullptr, nullptr, nullptr},
 };

@@ -56,13 +56,19 @@ void TInternalID3v2TagHeader::Update(qint32 ANewTagSize, TID3v2TagModes ATagMode
 }
 
 void TInternalID3v2ExtendedHeader::Decode(TPMKByteStream &AStream, int AMajorVersion) {
+  const qint64 Start = AStream.Position();
   const QByteArray B = AStream.Read(4);
   if (B.size() < 4)
     return;
-  if (AMajorVersion == 4)
-    AStream.Skip(qMax<qint64>(0, qint64(TID3v2TagHelper::DecodeSynchsafe(B)) - 4));
-  else
-    AStream.Skip(qFromBigEndian<quint32>(B.constData()));
+  const qint64 Size = AMajorVersion == 4 ? qint64(TID3v2TagHelper::DecodeSynchsafe(B)) - 4
+                                         : qint64(qFromBigEndian<quint32>(B.constData()));
+  // Some taggers set the flag without writing the header: when its size does not fit and a
+  // frame starts right here, there is no extended header.
+  if ((Size < 0 || Size > AStream.Remaining()) && TID3v2TagHelper::IsValidID3v2Key(B)) {
+    AStream.Seek(Start);
+    return;
+  }
+  AStream.Skip(qMax<qint64>(0, Size));
 }
 
 // ---------------------------------------------------------------- iterator

@@ -1,0 +1,89 @@
+#include "CliCommands.h"
+#include "PMKAudioFileUnit.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <cstdio>
+
+bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObject &AError);
+
+namespace {
+
+QJsonObject FrameJson(const TPMKAbstractTagField &AField) {
+  QJsonObject O{{QStringLiteral("id"), QString::fromLatin1(AField.Key())}};
+  if (const auto *T = dynamic_cast<const TPMKID3v2TextField *>(&AField)) {
+    O.insert(QStringLiteral("text"), T->Content());
+  } else if (const auto *X = dynamic_cast<const TPMKID3v2TXXXWXXXField *>(&AField)) {
+    O.insert(QStringLiteral("description"), X->Description());
+    O.insert(QStringLiteral("text"), X->Content());
+  } else if (const auto *C = dynamic_cast<const TPMKID3v2CommentField *>(&AField)) {
+    O.insert(QStringLiteral("language"), QString::fromLatin1(C->Language()));
+    O.insert(QStringLiteral("description"), C->Description());
+    O.insert(QStringLiteral("text"), C->Content());
+  } else if (const auto *L = dynamic_cast<const TPMKID3v2USLTField *>(&AField)) {
+    O.insert(QStringLiteral("language"), QString::fromLatin1(L->Language()));
+    O.insert(QStringLiteral("description"), L->Description());
+    O.insert(QStringLiteral("text"), L->Content());
+  } else if (const auto *P = dynamic_cast<const TPMKID3v2AttachedPictureField *>(&AField)) {
+    O.insert(QStringLiteral("mime"), QString::fromLatin1(P->MIMEType()));
+    O.insert(QStringLiteral("pictureType"), int(P->PictureType()));
+    O.insert(QStringLiteral("description"), P->Description());
+    O.insert(QStringLiteral("size"), qint64(P->PictureSize()));
+  } else if (const auto *R = dynamic_cast<const TPMKID3v2POPMField *>(&AField)) {
+    O.insert(QStringLiteral("email"), QString::fromLatin1(R->Email()));
+    O.insert(QStringLiteral("rating"), int(R->Rating()));
+  } else if (const auto *N = dynamic_cast<const TPMKID3v2PCNTField *>(&AField)) {
+    O.insert(QStringLiteral("counter"), qint64(N->Counter()));
+  } else if (const auto *U = dynamic_cast<const TPMKID3v2UFIDField *>(&AField)) {
+    O.insert(QStringLiteral("owner"), U->OwnerID());
+    O.insert(QStringLiteral("text"), U->Content());
+  } else if (const auto *W = dynamic_cast<const TPMKID3v2WebField *>(&AField)) {
+    O.insert(QStringLiteral("text"), QString::fromLatin1(W->URL()));
+  } else if (const auto *D = dynamic_cast<const TPMKID3v2UndefinedField *>(&AField)) {
+    O.insert(QStringLiteral("size"), qint64(D->Data().size()));
+  } else if (const auto *V = dynamic_cast<const TPMKAbstractTextField *>(&AField)) {
+    O.insert(QStringLiteral("text"), V->Content());
+  }
+  return O;
+}
+
+QJsonArray FieldsJson(const TPMKAbstractTagClass &ATag) {
+  QJsonArray A;
+  for (const auto &F : ATag.TagList())
+    A.append(FrameJson(*F));
+  return A;
+}
+
+} // namespace
+
+int RunTagsCommand(const QStringList &AArgs) {
+  if (AArgs.isEmpty()) {
+    QTextStream(stderr) << "Usage: splicewell-cli tags FILE...\n";
+    return 2;
+  }
+  QTextStream Out(stdout);
+  int Status = 0;
+  for (const QString &Name : AArgs) {
+    TPMKAudioFile F;
+    QJsonObject O;
+    if (!CliLoadAudioFile(F, Name, O)) {
+      Status = 1;
+    } else {
+      const TContainedTags Tags = F.GetTags();
+      O.insert(QStringLiteral("ID3v2Version"), Tags.ID3v2 ? QJsonValue(F.ID3v2TagVersion()) : QJsonValue());
+      QJsonObject Blocks;
+      const std::pair<bool, const TPMKAbstractTagClass *> All[] = {
+          {Tags.ID3v2, F.ID3v2Tag()}, {Tags.ID3v1, F.ID3v1Tag()}, {Tags.APEv2, F.APEv2Tag()}, {Tags.Lyrics3v2, F.Lyrics3Tag()}};
+      for (const auto &[Present, Tag] : All)
+        if (Present)
+          Blocks.insert(Tag->Name(), FieldsJson(*Tag));
+      O.insert(QStringLiteral("tags"), Blocks);
+    }
+    Out << QString::fromUtf8(QJsonDocument(O).toJson(QJsonDocument::Compact)) << '\n';
+    Out.flush();
+  }
+  return Status;
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "EncoderUnitTypesUnit.h"
+#include "ToolFileListUnit.h"
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDecodeStream;
+class TAudioEncoder;
+class TWMAWriter;
+
+// The join worker: decodes every source of its own copy of the work list into one running
+// encoder, writes silence between sources, runs the replay-gain tool and copies the result to
+// the chosen name. Reports progress through its thread method, on the worker thread; the
+// caller blocks there until the report has been shown.
+class TEncodeThread : public QThread {
+  Q_OBJECT
+public:
+  using TThreadMethod = std::function<void()>;
+
+  // Copies AParams and its work list. The temporary folder and the encoders folder come from
+  // the global context when one exists (see SetTempPath / SetEncodersFolder).
+  explicit TEncodeThread(const TEncodeParams &AParams);
+  ~TEncodeThread() override; // asks to terminate and waits
+
+  void Pause();
+  void Unpause();
+  bool IsPaused() const;
+  // Asks the worker to stop after the current block; ends the encoder process at once so no
+  // process keeps writing into the working folder. Safe from any thread.
+  void Terminate();
+  bool Terminating() const { return FTerminated.load(); }
+
+  void SetThreadMethod(TThreadMethod AMethod) { FThreadMethod = std::move(AMethod); }
+  void SetCompletedFiles(QStringList *AList) { FCompletedFiles = AList; }
+  void SetTempPath(const QString &APath) { FTempPath = APath; }
+  void SetEncodersFolder(const QString &AFolder) { FEncodersFolder = AFolder; }
+  void GetEncodedFileNames(QStringList &AList) const;
+
+  // Progress state; read inside the thread method or after the thread has ended.
+  TEncoderOperation EncoderOperation() const { return FEncoderOperation; }
+  int CurrentFile() const { return FCurrentFile; }
+  QString Length() const { return FLength; }
+  quint8 Percent() const { return FPercent; }
+  QString CurrentPosition() const { return FCurrentPosition; }
+  bool IsTrackGain() const { return FIsTrackGain; }
+  int ActiveSplitFile() const { return FActiveSplitFile; }
+  QString LocalFolder() const;
+
+  // Results; read after the thread has ended.
+  const QStringList &ErrorList() const { return FErrorList; }
+  const std::vector<std::unique_ptr<TEncoderErrorItem>> &ErrorFileList() const { return FErrorFileList; }
+  const TToolFileList &FileList() const { return *FFileList; }
+  const QStringList &Log() const { return FLog; }
+  // The joined file reached JoinedFilename.
+  bool ResultWritten() const { return FResultWritten; }
+
+  static constexpr qint64 DecodeBlockSize = 20000;
+  // One second of silence, whatever the sources' format.
+  static constexpr qint64 SilenceBlockSize = 176000;
+
+protected:
+  void run() override;
+
+private:
+  void Execute();
+  void WaitWhilePaused();
+  void DoProgress();
+  void EncodeFile();
+  bool StartEncoder();
+  void AddErrorItem(const QString &AMessage);
+  void AddErrorLine(const QString &AFormat, const QString &AItemText);
+  void ApplyReplayGain();
+  bool RunTool(const QString &ACommandLine, bool AShow);
+  bool CopyResult();
+  void StopEncoder(bool AKill);
+  static void ClearWorkFolder(const QString &AFolder);
+  void AddToLog(const QString &AText);
+
+  QString FJoinedFilename;
+  QString FOrgSourceName;
+  int FActiveIndex = 0;
+  std::vector<std::unique_ptr<TEncoderErrorItem>> FErrorFileList;
+  int FActiveSplitFile = 0;
+  QStringList *FCompletedFiles = nullptr; // borrowed
+  std::unique_ptr<TToolFileList> FFileList;
+  std::unique_ptr<TDecodeStream> FChan;
+  qint64 FPos = 0;
+  QString FSourceFile;
+  QString FEncoderString;
+  TEncodeParams FEncodeParams;
+  bool FIsTrackGain = false;
+  QStringList FErrorList;
+  QString FLength;
+  QString FCurrentPosition;
+  TThreadMethod FThreadMethod;
+  quint8 FPercent = 0;
+  int FCurrentFile = 0;
+  TEncoderOperation FEncoderOperation = TEncoderOperation::eoUndefined;
+  QStringList FLog;
+  QString FEncodedFileName;
+  QString FLocalFolder;
+
+  // The running encoder: a command line, the WAVE or AAC writer, or the WMA writer.
+  std::unique_ptr<TAudioEncoder> FEncoder;
+  std::unique_ptr<TWMAWriter> FWMAWriter;
+  mutable QMutex FEncoderLock; // guards the two above against Terminate from another thread
+  QString FTempPath;
+  QString FEncodersFolder;
+  bool FResultWritten = false;
+
+  // The pause gate belongs to this pipeline alone.
+  mutable QMutex FPauseLock;
+  QWaitCondition FPauseChanged;
+  bool FIsPaused = false;
+  std::atomic<bool> FTerminated{false};
+};
+
+// Starts and watches one worker and hands its progress to the thread that created this object
+// (the caller's thread, which must run an event loop): each report runs the thread method
+// there while the worker waits. The end callback runs there once the worker has ended.
+class TEncodeWaitThread : public QThread {
+  Q_OBJECT
+public:
+  using TThreadMethod = std::function<void()>;
+
+  explicit TEncodeWaitThread(const TEncodeParams &AParams);
+  ~TEncodeWaitThread() override; // terminates a running worker and waits for it
+
+  void SetThreadMethod(TThreadMethod AMethod) { FThreadMethod = std::move(AMethod); }
+  void SetOnDone(TThreadMethod AMethod) { FOnDone = std::move(AMethod); }
+  // The worker, for settings made before the start.
+  TEncodeThread &EncodeThread() { return *FEncodeThread; }
+
+  void PauseThread();
+  void UnpauseThread();
+  void TerminateThread();
+  bool Terminated() const { return FAbandoned.load(); }
+
+  // Copies of the worker's progress state, valid inside the thread method.
+  TEncoderOperation EncoderOperation() const;
+  int CurrentFile() const;
+  QString Length() const;
+  quint8 Percent() const;
+  QString CurrentPosition() const;
+  bool IsTrackGain() const;
+  int ActiveSplitFile() const;
+  // The worker's working folder, copied when the run was cancelled.
+  QString LocalFolder() const;
+
+  // Results, valid in the end callback and afterwards.
+  const QStringList &ErrorList() const { return FErrorList; }
+  const std::vector<std::unique_ptr<TEncoderErrorItem>> &ErrorFileList() const { return FErrorFileList; }
+  const QStringList &CompletedFiles() const { return FCompletedFiles; }
+  const TToolFileList &ResultList() const { return *FResultList; }
+  const QStringList &DestList() const { return FDestList; }
+  bool ResultWritten() const { return FResultWritten; }
+
+protected:
+  void run() override;
+
+private:
+  void OnInternalThreadUpdate(); // worker thread
+  void OnInternalThreadDone();   // this thread, after the worker has ended
+
+  QStringList FErrorList;
+  std::unique_ptr<TEncodeThread> FEncodeThread;
+  TThreadMethod FThreadMethod;
+  TThreadMethod FOnDone;
+  std::vector<std::unique_ptr<TEncoderErrorItem>> FErrorFileList;
+  QStringList FCompletedFiles;
+  std::unique_ptr<TToolFileList> FResultList;
+  QStringList FDestList;
+  mutable QMutex FCopyLock; // the progress copies below
+  int FCurrentFile = 0;
+  QString FLength;
+  quint8 FPercent = 0;
+  QString FCurrentPosition;
+  TEncoderOperation FEncoderOperation = TEncoderOperation::eoUndefined;
+  bool FIsTrackGain = false;
+  int FActiveSplitFile = 0;
+  QString FLocalFolder;
+  bool FResultWritten = false;
+  std::atomic<bool> FAbandoned{false}; // cancelled or being destroyed: no more reports
+};

@@ -1,0 +1,217 @@
+#include "AudioTestUtil.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace AudioTest;
+
+namespace {
+
+struct TLengthCase {
+  const char *Key;
+  qint64 Frames;   // expected decoded frames
+  bool Lossless;   // bit-exact against the reference
+  bool CheckLag;   // the encoder delay is removed: no lag against the reference
+};
+
+// What each source format decodes to for the 66150-frame reference. Formats that record the
+// encoder's delay and padding give exactly the reference; the others give what their frames
+// hold, as no field says how much of it is padding.
+const TLengthCase KLengthCases[] = {
+    {"wav", KFrames, true, true},
+    {"flac", KFrames, true, true},
+    {"wv", KFrames, true, true},
+    {"ape", KFrames, true, true},
+    {"alac", KFrames, true, true},
+    {"mp3", KFrames, false, true},  // LAME gapless record
+    {"ogg", KFrames, false, true},  // granule positions
+    {"mpc", KFrames, false, true},  // header sample count and leading silence
+    {"m4a", KFrames, false, true},  // edit list and sample count
+    {"mp2", 58 * 1152 - 481, false, true},   // filter bank delay dropped
+    {"aac", 66 * 1024 - 1024, false, true},  // priming frame dropped
+    {"wma", 32 * 2048, false, false},
+};
+
+class DecodedLength : public ::testing::TestWithParam<TLengthCase> {};
+
+TEST_P(DecodedLength, LengthKnownBeforeDecodingAndExact) {
+  const TLengthCase &C = GetParam();
+  const QString Path = Fixture(QLatin1String(C.Key));
+  ASSERT_TRUE(QFile::exists(Path)) << C.Key;
+  const TDecoded D = DecodeAll(Path);
+  ASSERT_EQ(D.Error, TAudioError::aeOK);
+  EXPECT_EQ(D.Rate, 44100);
+  EXPECT_EQ(D.Channels, 2);
+  EXPECT_EQ(D.Length, D.Pcm.size()) << "length reported before decoding";
+  EXPECT_EQ(D.Pcm.size(), C.Frames * 4);
+  const QByteArray Ref = WavePcm(Fixture(QStringLiteral("wav")));
+  ASSERT_EQ(Ref.size(), KFrames * 4);
+  if (C.Lossless) {
+    EXPECT_TRUE(D.Pcm == Ref);
+  }
+  if (C.CheckLag) {
+    EXPECT_EQ(BestLag(Ref, D.Pcm, 2), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecodedLength, ::testing::ValuesIn(KLengthCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Key); });
+
+TEST(DecodeStream, PositionsSecondsAndOddBlocks) {
+  // Blocks that are no multiple of the frame size still deliver whole frames.
+  const TDecoded D = DecodeAll(Fixture(QStringLiteral("flac")), 20001);
+  EXPECT_EQ(D.Pcm.size(), KFrames * 4);
+  auto S = TDecodeStream::CreateFile(Fixture(QStringLiteral("mono")));
+  ASSERT_TRUE(S);
+  EXPECT_EQ(S->Channels(), 1);
+  EXPECT_EQ(S->SampleRate(), 22050);
+  EXPECT_DOUBLE_EQ(S->BytesToSeconds(S->Length()), 1.5);
+  char Buf[1000];
+  EXPECT_EQ(S->GetData(Buf, 1000), 1000);
+  EXPECT_EQ(S->Position(), 1000);
+  EXPECT_TRUE(S->IsActive());
+  while (S->GetData(Buf, 1000) > 0) {
+  }
+  EXPECT_FALSE(S->IsActive());
+  EXPECT_EQ(S->Position(), S->Length());
+  EXPECT_EQ(S->GetData(Buf, 1000), -1);
+}
+
+// Musepack behind an ID3v2 tag still goes through the Musepack decoder and keeps its exact
+// length (FFmpeg would leave the SV8 leading silence in).
+TEST(DecodeStream, MusepackBehindID3v2) {
+  QFile Src(Fixture(QStringLiteral("mpc")));
+  ASSERT_TRUE(Src.open(QIODevice::ReadOnly));
+  const QByteArray Tag = QByteArrayLiteral("ID3\x03\x00\x00\x00\x00\x01\x02") + QByteArray(130, '\0');
+  QFile Out(TempDir() + QStringLiteral("/id3.mpc"));
+  ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+  Out.write(Tag + Src.readAll());
+  Out.close();
+  const TDecoded D = DecodeAll(Out.fileName());
+  EXPECT_EQ(D.Error, TAudioError::aeOK);
+  EXPECT_EQ(D.Length, KFrames * 4);
+  EXPECT_EQ(D.Pcm.size(), KFrames * 4);
+}
+
+TEST(DecodeStream, FailuresGiveTheirCodes) {
+  const QString Dir = TempDir();
+  auto Write = [&](const QString &AName, const QByteArray &AData) {
+    QFile F(Dir + QLatin1Char('/') + AName);
+    EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(AData);
+    return F.fileName();
+  };
+  // A WAVE file whose format tag names no known codec.
+  QByteArray UnknownCodec = QFile(Fixture(QStringLiteral("wav"))).open(QIODevice::ReadOnly)
+                                ? QByteArray() : QByteArray();
+  {
+    QFile F(Fixture(QStringLiteral("wav")));
+    EXPECT_TRUE(F.open(QIODevice::ReadOnly));
+    UnknownCodec = F.read(4096);
+    UnknownCodec[20] = char(0x77);
+    UnknownCodec[21] = char(0x77);
+  }
+  QByteArray Truncated;
+  {
+    QFile F(Fixture(QStringLiteral("flac")));
+    EXPECT_TRUE(F.open(QIODevice::ReadOnly));
+    Truncated = F.read(10);
+  }
+  const struct {
+    QString Path;
+    TAudioError Expected;
+  } Cases[] = {
+      {Dir + QStringLiteral("/missing.mp3"), TAudioError::aeFileOpen},
+      {Dir, TAudioError::aeFileOpen},
+      {Write(QStringLiteral("empty.mp3"), QByteArray()), TAudioError::aeFileForm},
+      {Write(QStringLiteral("text.wav"), QByteArray(3000, 'x')), TAudioError::aeFileForm},
+      {Write(QStringLiteral("zeros.mp3"), QByteArray(50000, '\0')), TAudioError::aeFileForm},
+      {Write(QStringLiteral("cut.flac"), Truncated), TAudioError::aeFileForm},
+      {Write(QStringLiteral("codec.wav"), UnknownCodec), TAudioError::aeCodec},
+      {Write(QStringLiteral("bad.mpc"), QByteArrayLiteral("MPCK") + QByteArray(100, '\x5a')),
+       TAudioError::aeFileForm},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Path.toStdString());
+    TAudioError E = TAudioError::aeOK;
+    EXPECT_FALSE(TDecodeStream::CreateFile(C.Path, &E));
+    EXPECT_EQ(E, C.Expected);
+  }
+}
+
+TEST(DecodeStream, ErrorTexts) {
+  EXPECT_EQ(AudioErrorText(TAudioError::aeFileOpen), QStringLiteral("The file could not be opened."));
+  EXPECT_EQ(AudioErrorText(TAudioError::aeFileForm),
+            QStringLiteral("The file's format is not recognised/supported."));
+  EXPECT_EQ(AudioErrorText(TAudioError::aeCodec),
+            QStringLiteral("The file uses a codec that's not available/supported."));
+  EXPECT_EQ(AudioErrorText(-1), QStringLiteral("Some other mystery problem!"));
+  EXPECT_EQ(AudioErrorText(1), QStringLiteral("There is insufficient memory."));
+  EXPECT_TRUE(AudioErrorText(TAudioError::aeStart).isEmpty());
+  EXPECT_TRUE(AudioErrorText(3).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Other projects' samples, damaged ones included: each opens and decodes to its end or is
+// refused, and never hangs or crashes. The files that once hung or crashed other readers are
+// named with what they give here.
+TEST(DecodeStream, PeerCorpusDecodesOrIsRefused) {
+  const QString Corpus = QStringLiteral(SW_CORPUS_DIR);
+  const struct {
+    const char *File;
+    TAudioError Expected;
+    qint64 Frames; // -1: not checked
+  } Named[] = {
+      {"taglib/infloop.mpc", TAudioError::aeFileForm, -1},
+      {"taglib/segfault.mpc", TAudioError::aeFileForm, -1},
+      {"taglib/segfault2.mpc", TAudioError::aeFileForm, -1},
+      {"taglib/zerodiv.mpc", TAudioError::aeFileForm, -1},
+      {"taglib/zerodiv.ape", TAudioError::aeFileForm, -1},
+      {"taglib/longloop.ape", TAudioError::aeFileForm, -1},
+      {"taglib/infloop.wv", TAudioError::aeFileForm, -1},
+      {"taglib/click.mpc", TAudioError::aeOK, 2717},      // SV7
+      {"taglib/sv8_header.mpc", TAudioError::aeOK, 66014}, // SV8
+      {"taglib/mac-399.ape", TAudioError::aeOK, 156556},
+      {"mutagen/silence-2.wma", TAudioError::aeOK, 162496},
+  };
+  for (const auto &N : Named) {
+    SCOPED_TRACE(N.File);
+    const TDecoded D = DecodeAll(Corpus + QLatin1Char('/') + QLatin1String(N.File));
+    EXPECT_EQ(D.Error, N.Expected);
+    if (N.Frames >= 0) {
+      EXPECT_EQ(D.Length, N.Frames * 4);
+      EXPECT_EQ(D.Pcm.size(), N.Frames * 4);
+    }
+  }
+  const QStringList Exts{QStringLiteral("mp3"), QStringLiteral("mp2"), QStringLiteral("mpc"),
+                         QStringLiteral("ogg"), QStringLiteral("oga"), QStringLiteral("wma"),
+                         QStringLiteral("flac"), QStringLiteral("ape"), QStringLiteral("m4a"),
+                         QStringLiteral("m4b"), QStringLiteral("mp4"), QStringLiteral("3g2"),
+                         QStringLiteral("wav"), QStringLiteral("wv"), QStringLiteral("aac")};
+  int Decoded = 0;
+  for (const QString &Sub : {QStringLiteral("taglib"), QStringLiteral("mutagen")}) {
+    const QDir Dir(Corpus + QLatin1Char('/') + Sub);
+    for (const QString &Name : Dir.entryList(QDir::Files, QDir::Name)) {
+      if (!Exts.contains(QFileInfo(Name).suffix().toLower()))
+        continue;
+      SCOPED_TRACE(Name.toStdString());
+      const TDecoded D = DecodeAll(Dir.filePath(Name));
+      if (D.Error == TAudioError::aeOK) {
+        ++Decoded;
+        EXPECT_GT(D.Rate, 0);
+        EXPECT_GT(D.Channels, 0);
+        EXPECT_EQ(D.Pcm.size() % (2 * D.Channels), 0);
+      }
+    }
+  }
+  EXPECT_GT(Decoded, 100);
+}
+
+} // namespace
