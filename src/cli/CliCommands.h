@@ -8,3 +8,4 @@ int RunJoinCommand(const QStringList &AArgs);
 int RunPropsCommand(const QStringList &AArgs);
 int RunTagsCommand(const QStringList &AArgs);
 int RunTagCommand(const QStringList &AArgs);
+int RunAnalyseCommand(const QStringList &AArgs);

@@ -19,6 +19,7 @@ const TCliCommand Commands[] = {
     {"tags", "Print the tags of audio files as JSON lines", RunTagsCommand},
     {"tag", "Write title, artist, album, genre, year, track and comment into an MPEG file", RunTagCommand},
     {"join", "Join audio files into one file (join --help)", RunJoinCommand},
+    {"analyse", "Check MPEG audio and FLAC files for damage", RunAnalyseCommand},
     {nullptr, nullptr, nullptr},
 };
 
