@@ -29,6 +29,7 @@ QString Demangle(const char *AName) {
 }
 
 int GQuitPipe[2] = {-1, -1};
+bool GTerminationRequested = false;
 
 void OnQuitSignal(int) {
   const char Byte = 1;
@@ -101,6 +102,8 @@ void TSWApplication::InstallCrashHandler(const QString &AFolder) {
 
 void TSWApplication::SetShowErrorBox(bool AShow) { GShowErrorBox = AShow; }
 
+bool TSWApplication::TerminationRequested() { return GTerminationRequested; }
+
 void TSWApplication::QuitOnTerminationSignals() {
   if (GQuitPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GQuitPipe) != 0)
     return;
@@ -108,6 +111,7 @@ void TSWApplication::QuitOnTerminationSignals() {
   QObject::connect(Notifier, &QSocketNotifier::activated, qApp, [] {
     char Byte = 0;
     [[maybe_unused]] auto R = ::read(GQuitPipe[1], &Byte, 1);
+    GTerminationRequested = true;
     QApplication::closeAllWindows();
     QApplication::quit();
   });

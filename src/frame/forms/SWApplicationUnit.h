@@ -17,6 +17,8 @@ public:
   // SIGTERM and SIGINT (logout, Ctrl-C) end the event loop like closing the window, so the
   // settings are saved.
   static void QuitOnTerminationSignals();
+  // True once such a signal arrived: windows close without asking.
+  static bool TerminationRequested();
   // The call stack of the calling thread as text.
   static QString CallStackText();
   // Off in tests: the report is written, the box is not shown.

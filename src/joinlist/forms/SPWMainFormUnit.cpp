@@ -1,4 +1,5 @@
 #include "SPWMainFormUnit.h"
+#include "SWApplicationUnit.h"
 
 #include "AACSettingsFormUnit.h"
 #include "AddFolderFormUnit.h"
@@ -636,7 +637,8 @@ void TSPWMainForm::closeEvent(QCloseEvent *AEvent) {
     AEvent->ignore(); // a join is running: its own window decides
     return;
   }
-  if (!FClosing && !(Global() && Global()->NeedsRestart()) &&
+  // A logout or kill does not wait for an answer: the settings are saved without asking.
+  if (!FClosing && !(Global() && Global()->NeedsRestart()) && !TSWApplication::TerminationRequested() &&
       MessageBox(QMessageBox::Question, Misc(13), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
     AEvent->ignore();
     return;
