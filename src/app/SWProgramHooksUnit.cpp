@@ -18,12 +18,10 @@ bool AnalyseFiles(QWidget *AParent, const TToolFileList &AList) {
   AList.GetFileList(Files);
   TMPEGAnalyzeForm Form(AParent);
   for (const QString &F : Files)
-    Form.AddFileCallback(F);
+    Form.AddFileCallback(F, 255);
   // No file accepted: the main window says so.
-  if (Form.FileCount() == 0) {
-    Form.ShowFLACWarning();
+  if (Form.FileCount() == 0)
     return false;
-  }
   Form.ScanFiles();
   if (!Form.ScanAborted()) {
     Form.ShowFLACWarning();

@@ -104,7 +104,10 @@ std::vector<TSWCallStackEntry> TSWCallStack::Resolve(const std::vector<void *> &
         TSWCallStackEntry Frame = E;
         Frame.UnitName = Infos[I].File.isEmpty() ? E.Module : QFileInfo(Infos[I].File).fileName();
         Frame.Line = Infos[I].Line;
-        if (!Infos[I].Function.isEmpty())
+        // The debug information may name a function without its scope; the symbol table
+        // names the frame's own function in full, so it wins for the outermost entry.
+        const bool Outermost = I + 1 == Infos.size();
+        if (!Infos[I].Function.isEmpty() && (!Outermost || Frame.Function.isEmpty()))
           Frame.Function = Infos[I].Function;
         SplitFunction(Frame.Function, Frame.ClassName, Frame.Procedure);
         if (I + 1 < Infos.size())

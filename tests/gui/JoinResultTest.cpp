@@ -154,8 +154,9 @@ TEST_F(JoinResult, WaveResultIsNotAnalysableAndItsTagsFailIntoTheLog) {
   // The failed tagging is not shown to the user, but logged with a report.
   QFile Log(FGlobal->LogFilename());
   ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(Log.readAll().contains("Could not apply tags to file: " + Result.toUtf8() +
-                                     ". Message: Writing WAVE tags is not supported yet"));
+  EXPECT_TRUE(QString::fromUtf8(Log.readAll())
+                  .contains(S("Could not apply tags to file: ") + Result +
+                            S(". Message: Writing WAVE tags is not supported yet")));
   EXPECT_EQ(QDir(FGlobal->GetLogsFolder()).entryList({S("tagexception *.txt")}, QDir::Files).size(), 1);
   // The main window's clean-up after the join removes the caches of the failed write before
   // the next join; here they wait for it.
