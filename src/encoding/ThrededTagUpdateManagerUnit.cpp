@@ -73,7 +73,12 @@ QString TThrededTagUpdateManager::DumpCallstack(const QString &AFilename, const 
   const std::vector<TSWCallStackEntry> Stack = AException.CallStack.empty()
                                                     ? TSWCallStack::Capture(1)
                                                     : TSWCallStack::Resolve(AException.CallStack);
-  for (const TSWCallStackEntry &E : Stack) {
+  // The exception's own constructor, where the stack was taken, is no part of the story.
+  size_t First = 0;
+  while (First < Stack.size() && Stack[First].UnitName == QLatin1String("PMKAudioFileErrorUnit.h"))
+    ++First;
+  for (size_t I = First; I < Stack.size(); ++I) {
+    const TSWCallStackEntry &E = Stack[I];
     if (E.UnitName.isEmpty())
       continue;
     Lines << QStringLiteral("<item>")

@@ -180,7 +180,21 @@ void TSWCallStack::SplitFunction(const QString &AFunction, QString &AClassName, 
       break;
     }
   }
-  const QString Name = AFunction.left(End).trimmed();
+  QString Name = AFunction.left(End).trimmed();
+  // Template functions come with their return type in front ("void ns::f<int>").
+  qsizetype Space = -1;
+  int Depth = 0;
+  for (qsizetype I = 0; I < Name.size(); ++I) {
+    const QChar C = Name.at(I);
+    if (C == QLatin1Char('<') || C == QLatin1Char('(') || C == QLatin1Char('{'))
+      ++Depth;
+    else if ((C == QLatin1Char('>') || C == QLatin1Char(')') || C == QLatin1Char('}')) && Depth > 0)
+      --Depth;
+    else if (C == QLatin1Char(' ') && Depth == 0 && !QStringView(Name).left(I).endsWith(QLatin1String("operator")))
+      Space = I;
+  }
+  if (Space > 0)
+    Name = Name.mid(Space + 1);
   // The scope ends at the last "::" outside template brackets.
   qsizetype Split = -1;
   Angle = 0;

@@ -2,6 +2,7 @@
 #include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
 #include "SPWHelperUnit.h"
+#include "SWCallStackUnit.h"
 #include "SWGlobalUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
 
@@ -142,9 +143,14 @@ TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
   EXPECT_TRUE(Report.contains(S("\nException: Writing ")));
   EXPECT_TRUE(Report.contains(S("\nException-class: EPMKAudioFileNotSupported\n<callstack-items>\n<item>\n")));
   EXPECT_TRUE(Report.endsWith(S("</callstack-items>\n")));
-  // The stack is the one where the writer refused, down to the caller of the tagging.
-  EXPECT_TRUE(Report.contains(S("<procedure>ApplyCachedTags</procedure>")));
-  EXPECT_TRUE(Report.contains(S("<class>TOutputTagging</class>\n<procedure>TagResult</procedure>")));
+  if (TSWCallStack::HasSourceLines()) {
+    // The stack is the one where the writer refused, down to the caller of the tagging.
+    EXPECT_TRUE(Report.contains(S("<callstack-items>\n<item>\n<unitname>PMKAudioFileTagWritersUnit.cpp</unitname>\n"
+                                  "<class>(anonymous namespace)</class>\n<procedure>NotAvailable</procedure>\n<line>")))
+        << Report.toStdString();
+    EXPECT_TRUE(Report.contains(S("<procedure>ApplyCachedTags</procedure>")));
+    EXPECT_TRUE(Report.contains(S("<class>TOutputTagging</class>\n<procedure>TagResult</procedure>")));
+  }
 }
 
 TEST_F(OutputTagging, FailedMPEGWriteGoesIntoTheErrorList) {
@@ -164,8 +170,10 @@ TEST_F(OutputTagging, FailedMPEGWriteGoesIntoTheErrorList) {
   EXPECT_EQ(Errors[0].ExceptionClass, S("EPMKAudioFile"));
   EXPECT_EQ(Errors[0].ExceptionFile, Result);
   // The stack is taken where the writer raised the error, not where it was caught.
-  EXPECT_TRUE(Errors[0].CallStack.contains(S("<procedure>ApplyID3AndLyricsTagsToMPEGFile</procedure>")))
-      << Errors[0].CallStack.toStdString();
+  if (TSWCallStack::HasSourceLines())
+    EXPECT_TRUE(Errors[0].CallStack.contains(S("<class>TPMKAudioFile</class>\n"
+                                               "<procedure>ApplyID3AndLyricsTagsToMPEGFile</procedure>")))
+        << Errors[0].CallStack.toStdString();
   EXPECT_EQ(ReadAll(Result), Before);
   EXPECT_TRUE(QFileInfo::exists(ID3v2Cache));
   // With a list the caller reports: no report file, no error line of its own.

@@ -19,6 +19,8 @@ TEST(CallStack, SplitsScopeAndName) {
       {"(anonymous namespace)::NotAvailable(char const*, QString const&)", "(anonymous namespace)", "NotAvailable"},
       {"std::function<void ()>::operator()() const", "std::function<void ()>", "operator()"},
       {"T::Run()::{lambda(int)#1}::operator()(int) const", "T::Run()::{lambda(int)#1}", "operator()"},
+      {"void testing::internal::Handle<testing::Test, void>(testing::Test*, char const*)", "testing::internal",
+       "Handle<testing::Test, void>"},
       {"", "", ""},
   };
   for (const Case &C : Cases) {
