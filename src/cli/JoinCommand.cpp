@@ -201,7 +201,8 @@ int RunJoinCommand(const QStringList &AArgs) {
   const QCommandLineOption CueOption(QStringLiteral("cue"), QStringLiteral("Write a CUE sheet beside OUT."));
   const QCommandLineOption AnalyseOption(
       QStringLiteral("analyse"),
-      QStringLiteral("Check the result for MPEG stream damage afterwards (exit status 1 when damaged)."));
+      QStringLiteral("Check the result for damage afterwards (MPEG audio and FLAC) and print the verdict; a "
+                     "result with errors, or of another format, gives exit status 1."));
   const QCommandLineOption SetOption(QStringLiteral("set"),
                                      QStringLiteral("Override a setting for this run (repeatable)."),
                                      QStringLiteral("KEY=VALUE"));
@@ -216,8 +217,8 @@ int RunJoinCommand(const QStringList &AArgs) {
                                          QStringLiteral("C"));
   const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")},
                                       QStringLiteral("Show this help."));
-  Parser.addOptions({OutOption, FormatOption, SilenceOption, CueOption, AnalyseOption, SetOption, TitleOption, ArtistOption,
-                     AlbumOption, GenreOption, YearOption, TrackOption, CommentOption, HelpOption});
+  Parser.addOptions({OutOption, FormatOption, SilenceOption, CueOption, AnalyseOption, SetOption, TitleOption,
+                     ArtistOption, AlbumOption, GenreOption, YearOption, TrackOption, CommentOption, HelpOption});
   Parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("Source files, in join order."),
                                QStringLiteral("IN..."));
 

@@ -146,7 +146,8 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString &AFilename, const Q
       Log(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(2)"));
       Tagged.SetOverrideReadOnly(AIgnoreReadOnly);
       Log(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(3)"));
-      Tagged.LoadFromFile(AFilename);
+      if (!Tagged.LoadFromFile(AFilename))
+        throw EPMKAudioFile(QStringLiteral("Error reading file (%1)").arg(AFilename));
       // A name without a known extension lands here too; an ID3v2 block put in front of some
       // other container would damage it.
       if (Tagged.ActiveFileType() != TPMKAudioFileFileTypes::aftMPEG)
