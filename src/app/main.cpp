@@ -2,6 +2,7 @@
 #include "SPWMainFormUnit.h"
 #include "SWApplicationUnit.h"
 #include "SWGlobalUnit.h"
+#include "SWProgramHooksUnit.h"
 #include "SWWidgetAdapterUnit.h"
 #include "UIBaseFormUnit.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char *argv[]) {
   });
   TSWApplication::InstallCrashHandler(Global->GetLogsFolder());
   TSWApplication::QuitOnTerminationSignals();
+  TSWProgramHooks::Install();
   Global->AddToLog(QStringLiteral("Splicewell ") + TSWGlobal::VersionText() + QStringLiteral(" started"));
 
   int Result = 0;

@@ -4,8 +4,13 @@
 #include "CueCreatorUnit.h"
 #include "EncodeThreadUnit.h"
 #include "EncoderUnitTypesUnit.h"
+#include "JoinListRowUnit.h"
+#include "MPEGAnalyserThreadUnit.h"
+#include "MPEGCheckerObjectUnit.h"
 #include "PMKClassHelperUnit.h"
+#include "SPWHelperUnit.h"
 #include "SWGlobalUnit.h"
+#include "ThrededTagUpdateManagerUnit.h"
 #include "ToolFileListUnit.h"
 
 #include <QCommandLineParser>
@@ -28,13 +33,6 @@ namespace {
 constexpr int ExitAllJoined = 0;
 constexpr int ExitSomeFailed = 1;
 constexpr int ExitNoResult = 2;
-
-// Tag values of the result; written once output tagging exists.
-struct TJoinTagValues {
-  QString Title, Artist, Album, Genre, Comment;
-  int Year = -1;
-  int Track = -1;
-};
 
 QTextStream &Err() {
   static QTextStream S(stderr);
@@ -95,6 +93,26 @@ TEncoderMode ModeFromExtension(const QString &AFilename) {
       return Mode;
   }
   return TEncoderMode::emUnknown;
+}
+
+// The silent analysis of the result, as after a join in the main window: one entry for a file
+// the analyser takes (0 = no problem), none for any other.
+QList<int> AnalyseSilently(const QString &AFilename) {
+  const TAnalyserSettings Settings = TAnalyserSettings::FromGlobal();
+  const bool Accepted = TPMKClassHelper::IsMPEGFile(AFilename) ||
+                        (TPMKClassHelper::IsFLACFile(AFilename) && !Settings.FLACPath.isEmpty() &&
+                         QFileInfo::exists(Settings.FLACPath));
+  if (!Accepted)
+    return {};
+  TMPEGCheckerObject Checker(Settings.Verdicts);
+  TBitrateList Histograms;
+  try {
+    const auto Result = TMP3AnalyzeThread::AnalyseFile(Checker, AFilename, Settings, Histograms);
+    return {Result->Item.Quality == TQualityRating::qrGood ? 0 : 1};
+  } catch (const std::exception &E) {
+    Err() << "splicewell-cli join: the analysis failed: " << QString::fromUtf8(E.what()) << Qt::endl;
+    return {};
+  }
 }
 
 QString FormatList() {
@@ -181,6 +199,10 @@ int RunJoinCommand(const QStringList &AArgs) {
                                          QStringLiteral("Seconds of silence between sources."),
                                          QStringLiteral("SECONDS"));
   const QCommandLineOption CueOption(QStringLiteral("cue"), QStringLiteral("Write a CUE sheet beside OUT."));
+  const QCommandLineOption AnalyseOption(
+      QStringLiteral("analyse"),
+      QStringLiteral("Check the result for damage afterwards (MPEG audio and FLAC) and print the verdict; a "
+                     "result with errors, or of another format, gives exit status 1."));
   const QCommandLineOption SetOption(QStringLiteral("set"),
                                      QStringLiteral("Override a setting for this run (repeatable)."),
                                      QStringLiteral("KEY=VALUE"));
@@ -195,8 +217,8 @@ int RunJoinCommand(const QStringList &AArgs) {
                                          QStringLiteral("C"));
   const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")},
                                       QStringLiteral("Show this help."));
-  Parser.addOptions({OutOption, FormatOption, SilenceOption, CueOption, SetOption, TitleOption, ArtistOption,
-                     AlbumOption, GenreOption, YearOption, TrackOption, CommentOption, HelpOption});
+  Parser.addOptions({OutOption, FormatOption, SilenceOption, CueOption, AnalyseOption, SetOption, TitleOption,
+                     ArtistOption, AlbumOption, GenreOption, YearOption, TrackOption, CommentOption, HelpOption});
   Parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("Source files, in join order."),
                                QStringLiteral("IN..."));
 
@@ -227,7 +249,11 @@ int RunJoinCommand(const QStringList &AArgs) {
                       .arg(QFileInfo(Output).fileName(), FormatList()));
   }
 
-  TJoinTagValues Tags;
+  // As the main window's side panel: fields not given are written empty.
+  TSPWTagInformation Tags;
+  const bool Tagging = Parser.isSet(TitleOption) || Parser.isSet(ArtistOption) || Parser.isSet(AlbumOption) ||
+                       Parser.isSet(GenreOption) || Parser.isSet(CommentOption) || Parser.isSet(YearOption) ||
+                       Parser.isSet(TrackOption);
   Tags.Title = Parser.value(TitleOption);
   Tags.Artist = Parser.value(ArtistOption);
   Tags.Album = Parser.value(AlbumOption);
@@ -362,15 +388,29 @@ int RunJoinCommand(const QStringList &AArgs) {
     return ExitNoResult;
   }
 
+  bool Incomplete = Failed > 0;
+  if (Tagging) {
+    std::vector<TSaveErrorItem> TagErrors;
+    if (!TOutputTagging::TagResult(Output, Tags, Settings.GetString(QStringLiteral("SW_TempPath")), &TagErrors)) {
+      Incomplete = true;
+      Err() << "splicewell-cli join: the tags were not written: "
+            << (TagErrors.empty() ? QStringLiteral("the file is in use") : TagErrors.front().ExceptionMessage)
+            << Qt::endl;
+    }
+  }
+
   if (Parser.isSet(CueOption)) {
-    // One track per joined source, with its decoded length; titles come with output tagging.
+    // One track per joined source, with the title and artist its tags give and its decoded
+    // length.
     std::vector<std::unique_ptr<TCueItem>> Items;
     for (int I = 0; I < Result.Count(); ++I) {
       if (!Result.Modified(I))
         continue;
+      const TJoinListRow Row = TJoinListRowFiller::FillRow(Result.Filename(I));
       auto Item = std::make_unique<TCueItem>();
-      if (auto Stream = TDecodeStream::CreateFile(Result.Filename(I)))
-        Item->Length = Stream->BytesToSeconds(Stream->Length());
+      Item->Title = Row.Title;
+      Item->Performer = Row.Artist;
+      Item->Length = Row.LengthSeconds;
       Items.push_back(std::move(Item));
     }
     const QString CueFile = TPMKClassHelper::ChangeFileExt(Output, QStringLiteral(".cue"));
@@ -381,5 +421,14 @@ int RunJoinCommand(const QStringList &AArgs) {
 
   Out() << QStringLiteral("Joined %1 of %2 file(s) into %3").arg(Result.Count() - Failed).arg(Result.Count()).arg(Output)
         << Qt::endl;
-  return Failed == 0 ? ExitAllJoined : ExitSomeFailed;
+
+  if (Parser.isSet(AnalyseOption)) {
+    // A result the analyser does not take (neither MPEG nor FLAC) counts as not OK, as in the
+    // summary window.
+    const QList<int> Analysis = AnalyseSilently(Output);
+    const bool AnalysisOK = !Analysis.isEmpty() && Analysis.first() == 0;
+    Out() << Global->TM().MiscString(AnalysisOK ? 37 : 38) << Qt::endl;
+    Incomplete = Incomplete || !AnalysisOK;
+  }
+  return Incomplete ? ExitSomeFailed : ExitAllJoined;
 }

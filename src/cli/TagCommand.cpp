@@ -1,6 +1,8 @@
 #include "CliCommands.h"
 #include "PMKAudioFileUnit.h"
+#include "PMKClassHelperUnit.h"
 #include "PMKTagTextUnit.h"
+#include "ThrededTagUpdateManagerUnit.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -93,18 +95,26 @@ int RunTagCommand(const QStringList &AArgs) {
   TTagOptions O;
   if (!ParseArgs(AArgs, O))
     return Usage();
+  // An MPEG file must hold an MPEG stream; files of other containers go to their writer, which
+  // says whether it can write them.
+  const bool MPEG = TPMKClassHelper::IsMPEGFile(O.File);
   TPMKAudioFile Target;
   QJsonObject Error;
-  if (!CliLoadAudioFile(Target, O.File, Error, true))
+  if (!CliLoadAudioFile(Target, O.File, Error, MPEG))
     return Fail(O.File, Error.value(QStringLiteral("error")).toString());
-  if (Target.ActiveFileType() != TPMKAudioFileFileTypes::aftMPEG)
-    return Fail(O.File, QStringLiteral("writing tags is supported for MPEG audio files only"));
+  if (MPEG && Target.ActiveFileType() != TPMKAudioFileFileTypes::aftMPEG)
+    return Fail(O.File, QStringLiteral("no valid audio stream of the format its name says"));
 
   TCliMessageHandler Messages;
   TPMKAudioFileHelper::SetMessageHandler(&Messages);
   struct TUnset {
     ~TUnset() { TPMKAudioFileHelper::SetMessageHandler(nullptr); }
   } Unset;
+  QTemporaryDir Caches;
+  if (!Caches.isValid())
+    return Fail(O.File, QStringLiteral("cannot create a temporary folder"));
+  const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
+  const QString ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
   try {
     // The fields go into an audio file object, as for the result of a join; without --clear it
     // starts from what the file holds now, in every tag, so nothing not named here is lost.
@@ -113,7 +123,7 @@ int RunTagCommand(const QStringList &AArgs) {
       Fields.LoadFromFile(O.File);
       Fields.RemapTagContentsToID3v2();
       // Room for the new tag where the old one stood lets the audio stay where it is.
-      if (Target.ID3v2Tag()->Exists())
+      if (MPEG && Target.ID3v2Tag()->Exists())
         Fields.SetPaddingSize(quint32(qMax(0, Target.ID3v2Size() - 10)));
     }
     if (O.Title)
@@ -133,21 +143,20 @@ int RunTagCommand(const QStringList &AArgs) {
     }
     if (O.Track)
       Fields.SetCurrentTrack(*O.Track);
-
-    QTemporaryDir Caches;
-    if (!Caches.isValid())
-      return Fail(O.File, QStringLiteral("cannot create a temporary folder"));
-    const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
-    const QString ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
     Fields.SaveID3v2CacheAsFile(ID3v2Cache, true);
-    // An ID3v1 tag the file has is kept in step with the new fields; otherwise none is added.
+    // An ID3v1 tag the file has is kept in step with the new fields; otherwise none is added
+    // (an empty cache removes it).
     if (!O.Clear && Target.ID3v1Tag()->Exists())
       Fields.CopyID3v2ToID3v1(true);
     Fields.SaveID3v1CacheAsFile(ID3v1Cache, true, false);
-    Target.ApplyID3AndLyricsTagsToMPEGFile(O.File, ID3v2Cache, QString(), ID3v1Cache, O.Clear);
   } catch (const std::exception &E) {
     return Fail(O.File, QString::fromUtf8(E.what()));
   }
+  // The same writer choice as for the result of a join.
+  std::vector<TSaveErrorItem> Errors;
+  if (!TThrededTagUpdateManager::ApplyCachedTags(O.File, ID3v2Cache, ID3v1Cache, QString(), -1, false, false, false,
+                                                 false, &Errors))
+    return Fail(O.File, Errors.empty() ? QStringLiteral("the file is in use") : Errors.front().ExceptionMessage);
   if (Messages.Aborted())
     return Fail(O.File, QStringLiteral("not written"));
   return 0;

@@ -17,7 +17,7 @@ struct TCliCommand {
 const TCliCommand Commands[] = {
     {"props", "Print the stream properties of audio files as JSON lines", RunPropsCommand},
     {"tags", "Print the tags of audio files as JSON lines", RunTagsCommand},
-    {"tag", "Write title, artist, album, genre, year, track and comment into an MPEG file", RunTagCommand},
+    {"tag", "Write title, artist, album, genre, year, track and comment into an audio file", RunTagCommand},
     {"join", "Join audio files into one file (join --help)", RunJoinCommand},
     {"analyse", "Check MPEG audio and FLAC files for damage", RunAnalyseCommand},
     {nullptr, nullptr, nullptr},

@@ -1,10 +1,12 @@
 #include "JoinListRowUnit.h"
 
 #include "AudioLibraryUnit.h"
+#include "PMKAudioFileUnit.h"
 #include "PMKClassHelperUnit.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +30,26 @@ void TJoinListRowFiller::FillFromAudioFile(const QString &AFilename, TJoinListRo
   // The row keeps 32 bits; larger files show the largest size it can hold.
   ARow.FileSize = quint32(std::min<qint64>(Info.size(), std::numeric_limits<quint32>::max()));
   ARow.FileType = TPMKClassHelper::ExtractFileExt(AFilename).mid(1).toUpper();
+  TPMKAudioFile File;
+  try {
+    if (!File.LoadFromFile(AFilename))
+      return;
+  } catch (const std::exception &) {
+    return; // gone since the check above
+  }
+  // Containers whose stream was recognised give their own properties; the others keep the
+  // extension and the decoded length.
+  if (const TPMKAbstractFile *Stream = File.ActiveFileClass(); Stream && Stream->Exists() && !File.IsUnknownFile()) {
+    ARow.Duration = Stream->Duration();
+    ARow.Bitrate = Stream->Bitrate();
+    ARow.FileType = Stream->FileType();
+  }
+  ARow.Artist = File.Artist();
+  ARow.Title = TPMKClassHelper::GetTitleString(File.Title(), File.SubTitle(), File.Remix());
+  ARow.Album = TPMKClassHelper::GetAlbumString(File.Album(), File.AlbumSubtitle());
+  ARow.Genre = File.Genre();
+  const qint32 Released = File.ReleaseDate().Year;
+  ARow.Year = std::max(0, Released > 0 ? Released : File.RecordingDate().Year);
 }
 
 double TJoinListRowFiller::DecodedLength(const QString &AFilename) {

@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
 
 #include <QCoreApplication>
@@ -43,12 +44,22 @@ protected:
     EXPECT_TRUE(P->waitForStarted());
     return P;
   }
-  int Run(const QStringList &AArgs, QString *AErr = nullptr) {
+  int Run(const QStringList &AArgs, QString *AErr = nullptr, QString *AOut = nullptr) {
     QProcess *P = Start(AArgs);
     EXPECT_TRUE(P->waitForFinished(60000));
     if (AErr)
       *AErr = QString::fromUtf8(P->readAllStandardError());
+    if (AOut)
+      *AOut = QString::fromUtf8(P->readAllStandardOutput());
     return P->exitStatus() == QProcess::NormalExit ? P->exitCode() : -1;
+  }
+  // An MP3 of one second in the work folder whose ID3v2 tag holds ATitle and AArtist.
+  void TaggedMP3(const QString &AName, const QString &ATitle, const QString &AArtist) {
+    QProcess Lame;
+    Lame.setWorkingDirectory(Work.path());
+    Lame.start(S("lame"), {S("--quiet"), S("-b"), S("128"), S("--id3v2-only"), S("--tt"), ATitle, S("--ta"), AArtist,
+                           S("a.wav"), AName});
+    EXPECT_TRUE(Lame.waitForFinished(60000) && Lame.exitCode() == 0);
   }
 
   QTemporaryDir Home, Work, Temp;
@@ -99,9 +110,15 @@ TEST_F(JoinCommand, FormatSilenceAndSettingsOverrides) {
 }
 
 TEST_F(JoinCommand, CueSheetListsTheJoinedSources) {
+  QString Err;
+  // No tag writer for Ogg Vorbis yet: the join and the sheet are done, the tags say they are not.
   EXPECT_EQ(Run({S("-o"), S("disc.ogg"), S("--cue"), S("--silence"), S("1"), S("--title"), S("Disc"), S("--year"),
-                 S("2001"), S("a.wav"), S("b.wav"), S("a.wav")}),
-            0);
+                 S("2001"), S("a.wav"), S("b.wav"), S("a.wav")},
+                &Err),
+            1);
+  EXPECT_TRUE(Err.contains(S("splicewell-cli join: the tags were not written: Writing Ogg Vorbis comment tags is not "
+                             "supported yet (") + Work.filePath(S("disc.ogg")) + S(")")))
+      << Err.toStdString();
   QFile Cue(Work.filePath(S("disc.cue")));
   ASSERT_TRUE(Cue.open(QIODevice::ReadOnly));
   const QByteArray Text = Cue.readAll();
@@ -109,6 +126,44 @@ TEST_F(JoinCommand, CueSheetListsTheJoinedSources) {
   EXPECT_TRUE(Text.contains("TITLE \"Disc\"\r\nFILE \"disc.ogg\" OGG\r\n"));
   EXPECT_TRUE(Text.contains("  TRACK 02 AUDIO\r\n    PERFORMER \"\"\r\n    TITLE \"\"\r\n    INDEX 01 00:02:00\r\n"));
   EXPECT_FALSE(Text.contains("TRACK 03"));
+  // The caches of the failed write are not left behind.
+  EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+TEST_F(JoinCommand, MP3JoinCarriesTagsCueTitlesAndTheAnalysisVerdict) {
+  TaggedMP3(S("s1.mp3"), S("First Song"), S("Artist One"));
+  TaggedMP3(S("s2.mp3"), S("Second Song"), S("Artist Two"));
+  QString Err, Out;
+  EXPECT_EQ(Run({S("-o"), S("joined.mp3"), S("--cue"), S("--analyse"), S("--title"), S("Both"), S("--artist"),
+                 S("Various"), S("--album"), S("Album"), S("--genre"), S("Jazz"), S("--year"), S("1999"), S("--track"),
+                 S("2"), S("--comment"), S("c"), S("s1.mp3"), S("s2.mp3")},
+                &Err, &Out),
+            0)
+      << Err.toStdString();
+  EXPECT_TRUE(Out.endsWith(S("The joined file was analysed and no errors were found.\n"))) << Out.toStdString();
+
+  TPMKAudioFile Back;
+  ASSERT_TRUE(Back.LoadFromFile(Work.filePath(S("joined.mp3"))));
+  EXPECT_EQ(Back.Title(), S("Both"));
+  EXPECT_EQ(Back.Artist(), S("Various"));
+  EXPECT_EQ(Back.Album(), S("Album"));
+  EXPECT_EQ(Back.Genre(), S("Jazz"));
+  EXPECT_EQ(Back.Comment(), S("c"));
+  EXPECT_EQ(Back.ReleaseDate().Year, 1999);
+  EXPECT_EQ(Back.CurrentTrack(), 2);
+  EXPECT_FALSE(Back.ID3v1Tag()->Exists());
+
+  QFile Cue(Work.filePath(S("joined.cue")));
+  ASSERT_TRUE(Cue.open(QIODevice::ReadOnly));
+  const QByteArray Text = Cue.readAll();
+  EXPECT_TRUE(Text.contains("  TRACK 01 AUDIO\r\n    PERFORMER \"Artist One\"\r\n    TITLE \"First Song\"\r\n"))
+      << Text.toStdString();
+  EXPECT_TRUE(Text.contains("  TRACK 02 AUDIO\r\n    PERFORMER \"Artist Two\"\r\n    TITLE \"Second Song\"\r\n"));
+  EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+  // A WAVE result is nothing the analyser takes: the verdict is the summary's "errors found".
+  EXPECT_EQ(Run({S("-o"), S("joined.wav"), S("--analyse"), S("a.wav"), S("b.wav")}, &Err, &Out), 1);
+  EXPECT_TRUE(Out.endsWith(S("The analysis found errors in the joined file.\n"))) << Out.toStdString();
 }
 
 TEST_F(JoinCommand, InterruptCancelsAndLeavesNoWorkingFolder) {

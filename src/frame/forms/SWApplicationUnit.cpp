@@ -1,5 +1,6 @@
 #include "SWApplicationUnit.h"
 
+#include "SWCallStackUnit.h"
 #include "SWGlobalUnit.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <cxxabi.h>
 #include <execinfo.h>
 #include <sys/socket.h>
 #include <fcntl.h>
@@ -19,14 +19,6 @@ namespace {
 
 bool GShowErrorBox = true;
 char GCrashFile[4096] = {};
-
-QString Demangle(const char *AName) {
-  int Status = 0;
-  char *Plain = abi::__cxa_demangle(AName, nullptr, nullptr, &Status);
-  const QString Result = QString::fromUtf8(Status == 0 && Plain ? Plain : AName);
-  std::free(Plain);
-  return Result;
-}
 
 int GQuitPipe[2] = {-1, -1};
 bool GTerminationRequested = false;
@@ -60,23 +52,14 @@ bool TSWApplication::notify(QObject *AReceiver, QEvent *AEvent) {
   try {
     return QApplication::notify(AReceiver, AEvent);
   } catch (const std::exception &E) {
-    HandleException(Demangle(typeid(E).name()), QString::fromUtf8(E.what()));
+    HandleException(TSWCallStack::Demangle(typeid(E).name()), QString::fromUtf8(E.what()));
   } catch (...) {
     HandleException(QStringLiteral("unknown"), QStringLiteral("An exception of unknown type"));
   }
   return false;
 }
 
-QString TSWApplication::CallStackText() {
-  void *Frames[64];
-  const int Count = ::backtrace(Frames, 64);
-  char **Symbols = ::backtrace_symbols(Frames, Count);
-  QString Result;
-  for (int I = 0; Symbols && I < Count; ++I)
-    Result += QString::fromLocal8Bit(Symbols[I]) + QLatin1Char('\n');
-  std::free(Symbols);
-  return Result;
-}
+QString TSWApplication::CallStackText() { return TSWCallStack::Text(TSWCallStack::Capture(1)); }
 
 QString TSWApplication::HandleException(const QString &AClassName, const QString &AMessage) {
   TSWGlobal *Global = TSWGlobal::Instance();

@@ -1,0 +1,10 @@
+#pragma once
+
+// Connects the main window to the windows and steps of the other subsystems: the analyser, the
+// output tagging and the properties window.
+class TSWProgramHooks {
+public:
+  TSWProgramHooks() = delete;
+  // Sets TSPWMainForm::Hooks() Analyse, SilentAnalysis, TagResult and ShowProperties.
+  static void Install();
+};

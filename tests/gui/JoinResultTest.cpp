@@ -1,0 +1,217 @@
+#include "GuiTestSupport.h"
+#include "JoinListModelUnit.h"
+#include "MPEGAnalyzeFormUnit.h"
+#include "PMKAudioFileUnit.h"
+#include "PMKSpinEditXPUnit.h"
+#include "QtPrinters.h"
+#include "SPWMainFormUnit.h"
+#include "SWFormatUnit.h"
+#include "SWProgramHooksUnit.h"
+#include "SWSummaryFormUnit.h"
+#include "TestWave.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+namespace {
+
+QString S(const char *AText) { return QString::fromUtf8(AText); }
+
+// The main window wired as the program wires it: the analyser, the output tagging and the
+// properties message.
+class JoinResult : public TGuiFixture {
+protected:
+  void SetUp() override {
+    TGuiFixture::SetUp();
+    FSaved = TSPWMainForm::Hooks();
+    TSWProgramHooks::Install();
+  }
+  void TearDown() override {
+    TSPWMainForm::Hooks() = FSaved;
+    TGuiFixture::TearDown();
+  }
+  // An MP3 of one second whose ID3v2 tag holds ATitle and AArtist.
+  QString TaggedMP3(const QString &AName, const QString &ATitle, const QString &AArtist) {
+    const QString Wave = FHome.filePath(AName + S(".wav"));
+    const QString Mp3 = FHome.filePath(AName + S(".mp3"));
+    EXPECT_TRUE(WriteTestWave(Wave, 1.0));
+    QProcess Lame;
+    Lame.start(S("lame"), {S("--quiet"), S("-b"), S("128"), S("--id3v2-only"), S("--tt"), ATitle, S("--ta"), AArtist,
+                           Wave, Mp3});
+    EXPECT_TRUE(Lame.waitForFinished(60000) && Lame.exitCode() == 0);
+    return Mp3;
+  }
+  struct TSummary {
+    bool Shown = false;
+    QString Analysis;
+    bool AnalysisVisible = false;
+    QString AnalysisStyle;
+  };
+  TSummary JoinTo(TSPWMainForm &AForm, const QString &AResult) {
+    TSPWMainForm::Hooks().GetSaveFileName = [AResult](QWidget *, const QString &, const QString &, const QString &) {
+      return AResult;
+    };
+    TSummary Summary;
+    OnNextModal(S("SWSummaryForm"), [&Summary](QWidget *W) {
+      auto *Form = static_cast<TSWSummaryForm *>(W);
+      Summary.Shown = true;
+      Summary.Analysis = Form->AnalysisLabel->text();
+      Summary.AnalysisVisible = Form->AnalysisLabel->isVisible();
+      Summary.AnalysisStyle = Form->AnalysisLabel->styleSheet();
+      Form->CloseButton->click();
+    });
+    AForm.JoinAction->trigger();
+    return Summary;
+  }
+  QStringList TagCaches() const {
+    return QDir(FHome.filePath(S("tmp"))).entryList({S("*.ID3*")}, QDir::Files);
+  }
+
+  TSPWMainForm::THooks FSaved;
+};
+
+TEST_F(JoinResult, JoinedMP3CarriesTheTypedTagsAndPassesTheAnalysis) {
+  TSPWMainForm Form;
+  Form.show();
+  Form.AddFile(TaggedMP3(S("one"), S("First Song"), S("Artist One")));
+  Form.AddFile(TaggedMP3(S("two"), S("Second Song"), S("Artist Two")));
+  // The rows carry what the tag library reads from the sources.
+  EXPECT_EQ(Form.Model->Row(0).Title, S("First Song"));
+  EXPECT_EQ(Form.Model->Row(1).Artist, S("Artist Two"));
+  Form.EncodeToComboBox->setCurrentIndex(3); // MP3
+  Form.GenerateCueCheckBox->setChecked(true);
+  Form.PostAnalyseCheckBox->setChecked(true);
+  Form.CapitalizeCheckBox->setChecked(false);
+  for (QLineEdit *E : {Form.TitleEdit, Form.ArtistEdit, Form.AlbumEdit, Form.GenreEdit, Form.CommentEdit})
+    E->clear();
+  QTest::keyClicks(Form.TitleEdit, S("Both Songs"));
+  QTest::keyClicks(Form.ArtistEdit, S("Various"));
+  QTest::keyClicks(Form.AlbumEdit, S("The Album"));
+  QTest::keyClicks(Form.GenreEdit, S("Jazz"));
+  QTest::keyClicks(Form.CommentEdit, S("joined"));
+  Form.YearPMKSpinEditXP->SetValue(2004);
+  Form.TrackPMKSpinEditXP->SetValue(3);
+
+  const QString Result = FHome.filePath(S("joined.mp3"));
+  const TSummary Summary = JoinTo(Form, Result);
+  ASSERT_TRUE(Summary.Shown);
+  ASSERT_TRUE(Form.LastJoin().Finished);
+  EXPECT_TRUE(Form.LastJoin().PostAnalysed);
+  EXPECT_TRUE(Form.LastJoin().AnalysisOK);
+  EXPECT_TRUE(Summary.AnalysisVisible);
+  EXPECT_EQ(Summary.Analysis, Misc(37));
+  EXPECT_EQ(Summary.AnalysisStyle, QString());
+
+  TPMKAudioFile Back;
+  ASSERT_TRUE(Back.LoadFromFile(Result));
+  EXPECT_EQ(Back.Title(), S("Both Songs"));
+  EXPECT_EQ(Back.Artist(), S("Various"));
+  EXPECT_EQ(Back.Album(), S("The Album"));
+  EXPECT_EQ(Back.Genre(), S("Jazz"));
+  EXPECT_EQ(Back.Comment(), S("joined"));
+  EXPECT_EQ(Back.RecordingDate().Year, 2004);
+  EXPECT_EQ(Back.CurrentTrack(), 3);
+  EXPECT_FALSE(Back.ID3v1Tag()->Exists());
+  EXPECT_EQ(TagCaches(), QStringList());
+
+  QFile Cue(FHome.filePath(S("joined.cue")));
+  ASSERT_TRUE(Cue.open(QIODevice::ReadOnly));
+  const QByteArray Sheet = Cue.readAll();
+  EXPECT_TRUE(Sheet.contains("PERFORMER \"Various\"\r\nTITLE \"Both Songs\"\r\nFILE \"joined.mp3\" MP3\r\n"));
+  EXPECT_TRUE(Sheet.contains("  TRACK 01 AUDIO\r\n    PERFORMER \"Artist One\"\r\n    TITLE \"First Song\"\r\n"));
+  EXPECT_TRUE(Sheet.contains("  TRACK 02 AUDIO\r\n    PERFORMER \"Artist Two\"\r\n    TITLE \"Second Song\"\r\n"));
+}
+
+TEST_F(JoinResult, WaveResultIsNotAnalysableAndItsTagsFailIntoTheLog) {
+  TSPWMainForm Form;
+  Form.show();
+  const QStringList Sources = {FHome.filePath(S("w1.wav")), FHome.filePath(S("w2.wav"))};
+  for (const QString &F : Sources) {
+    ASSERT_TRUE(WriteTestWave(F, 0.5));
+    Form.AddFile(F);
+  }
+  // Chosen for MP3, the box stays checked when Wave is chosen after it.
+  Form.EncodeToComboBox->setCurrentIndex(3);
+  Form.PostAnalyseCheckBox->setChecked(true);
+  Form.EncodeToComboBox->setCurrentIndex(7); // Wave
+  Form.TitleEdit->setText(S("Not for WAVE yet"));
+
+  const QString Result = FHome.filePath(S("joined.wav"));
+  const TSummary Summary = JoinTo(Form, Result);
+  ASSERT_TRUE(Summary.Shown);
+  EXPECT_TRUE(Form.LastJoin().PostAnalysed);
+  EXPECT_FALSE(Form.LastJoin().AnalysisOK);
+  EXPECT_EQ(Summary.Analysis, Misc(38));
+  EXPECT_EQ(Summary.AnalysisStyle, S("color: red;"));
+  // The failed tagging is not shown to the user, but logged with a report.
+  QFile Log(FGlobal->LogFilename());
+  ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(Log.readAll())
+                  .contains(S("Could not apply tags to file: ") + Result +
+                            S(". Message: Writing WAVE tags is not supported yet")));
+  EXPECT_EQ(QDir(FGlobal->GetLogsFolder()).entryList({S("tagexception *.txt")}, QDir::Files).size(), 1);
+  // The main window's clean-up after the join removes the caches of the failed write before
+  // the next join; here they wait for it.
+  EXPECT_EQ(TagCaches().size(), 2);
+}
+
+TEST_F(JoinResult, AnalyseOpensTheAnalyserForTheSelectedRows) {
+  TSPWMainForm Form;
+  Form.show();
+  Form.AddFile(TaggedMP3(S("a1"), S("A"), S("B")));
+  Form.AddFile(TaggedMP3(S("a2"), S("C"), S("D")));
+  const QString Wave = FHome.filePath(S("plain.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 0.5));
+  Form.AddFile(Wave);
+
+  int Rows = -1;
+  TQualityRating Rating = TQualityRating::qrNotScanned;
+  OnNextModal(S("MPEGAnalyzeForm"), [&](QWidget *W) {
+    auto *Analyser = static_cast<TMPEGAnalyzeForm *>(W);
+    Rows = Analyser->FileCount();
+    Rating = Analyser->Row(0).Quality;
+    Analyser->reject();
+  });
+  Form.VST->SelectRows({1, 2});
+  Form.AnalyseAction->trigger();
+  EXPECT_EQ(Rows, 1); // the selected MP3; the WAVE file is not taken
+  EXPECT_EQ(Rating, TQualityRating::qrGood);
+
+  // Nothing the analyser takes: one message, from the main window.
+  int Boxes = 0;
+  QString Text;
+  OnNextModal(S("SWMessageBox"), [&](QWidget *W) {
+    ++Boxes;
+    Text = static_cast<QMessageBox *>(W)->text();
+    static_cast<QMessageBox *>(W)->accept();
+    // A second box would be the analyser repeating the main window's message.
+    OnNextModal(
+        S("SWMessageBox"),
+        [&](QWidget *W2) {
+          ++Boxes;
+          static_cast<QMessageBox *>(W2)->accept();
+        },
+        500, false);
+  });
+  Form.VST->SelectRows({2});
+  Form.AnalyseAction->trigger();
+  QTest::qWait(600);
+  EXPECT_EQ(Text, Misc(9));
+  EXPECT_EQ(Boxes, 1);
+
+  // The properties window comes later; until then the command says so.
+  AnswerMessageBox(QMessageBox::Ok, &Text);
+  Form.VST->SelectRows({0});
+  Form.PropertiesAction->trigger();
+  EXPECT_EQ(Text, FGlobal->TM().MPEGAString(38));
+}
+
+} // namespace
