@@ -71,7 +71,7 @@ TSPWMainForm::THooks &TSPWMainForm::Hooks() {
     THooks H;
     H.GetOpenFileNames = [](QWidget *AParent, const QString &AFilter) {
       return QFileDialog::getOpenFileNames(AParent, QString(), QString(), AFilter, nullptr,
-                                           QFileDialog::ReadOnly);
+                                           QFileDialog::ReadOnly | QFileDialog::HideNameFilterDetails);
     };
     H.GetSaveFileName = [](QWidget *AParent, const QString &AFileName, const QString &AFilter,
                            const QString &ADefaultExt) {
@@ -528,11 +528,20 @@ void TSPWMainForm::AddFiles(const QStringList &AFiles) {
   }
 }
 
+QString TSPWMainForm::AddFilesFilter() {
+  // File dialogs here match patterns with letter case: "*.mp3" becomes "*.[mM][pP]3".
+  QStringList Patterns;
+  for (const QString &P : TSWSession::AllAudioFilesFilter().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    QString Any;
+    for (const QChar C : P)
+      Any += C.toLower() != C.toUpper() ? QStringLiteral("[%1%2]").arg(C.toLower(), C.toUpper()) : QString(C);
+    Patterns.append(Any);
+  }
+  return Misc(2) + QStringLiteral(" (") + Patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 void TSPWMainForm::AddFilesActionExecute() {
-  const QString Filter = Misc(2) + QStringLiteral(" (") +
-                         QString(TSWSession::AllAudioFilesFilter()).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                         QLatin1Char(')');
-  const QStringList Files = FHooks.GetOpenFileNames(this, Filter);
+  const QStringList Files = FHooks.GetOpenFileNames(this, AddFilesFilter());
   if (Files.isEmpty())
     return;
   AddFiles(Files);

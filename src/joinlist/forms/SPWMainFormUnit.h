@@ -73,6 +73,8 @@ public:
   // Adds many files with the busy cursor, repainting now and then.
   void AddFiles(const QStringList &AFiles);
   void PrefillTagInformation();
+  // The "Add Files..." dialog's one filter entry: every audio extension.
+  static QString AddFilesFilter();
   void UpdateListSummary();
   void UpdateActions();
   void UpdateOutputFormat();

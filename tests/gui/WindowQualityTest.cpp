@@ -1,0 +1,509 @@
+// What every window owes the user beyond its commands: texts from the native language file with
+// none missing, captions that fit at the screen sizes the program is made for, a keyboard path in
+// reading order, and a list that takes drops and stays painted during long additions.
+#include "AACSettingsFormUnit.h"
+#include "AddFolderFormUnit.h"
+#include "BrowseForFolderFormUnit.h"
+#include "CWTranslationUnit.h"
+#include "FLACSettingsFormUnit.h"
+#include "GuiTestSupport.h"
+#include "JoinListModelUnit.h"
+#include "LanguageListFormUnit.h"
+#include "MP3SettingsFormUnit.h"
+#include "MPCSettingsFormUnit.h"
+#include "OggSettingsFormUnit.h"
+#include "OptionsFormUnit.h"
+#include "QtPrinters.h"
+#include "SPWMainFormUnit.h"
+#include "SWSummaryFormUnit.h"
+#include "TestWave.h"
+#include "TranscodeProgressFormUnit.h"
+#include "WAVPackSettingsFormUnit.h"
+#include "WMASettingsFormUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+struct TWindowMaker {
+  const char *Form;
+  std::function<std::unique_ptr<QWidget>()> Make;
+};
+
+std::vector<TWindowMaker> EveryWindow() {
+  return {
+      {"SPWMainForm", [] { return std::make_unique<TSPWMainForm>(); }},
+      {"TranscodeProgressForm",
+       [] {
+         auto W = std::make_unique<TTranscodeProgressForm>();
+         W->MinimizeButton->setVisible(true);
+         return W;
+       }},
+      {"SWSummaryForm",
+       [] {
+         auto W = std::make_unique<TSWSummaryForm>();
+         W->Prepare(QStringLiteral("/music/joined.mp3"), 3, true, false, true);
+         return W;
+       }},
+      {"OptionsForm", [] { return std::make_unique<TOptionsForm>(); }},
+      {"LanguageListForm", [] { return std::make_unique<TLanguageListForm>(); }},
+      {"AddFolderForm", [] { return std::make_unique<TAddFolderForm>(); }},
+      {"BrowseForFolderForm", [] { return std::make_unique<TBrowseForFolderForm>(); }},
+      {"MP3SettingsForm",
+       [] {
+         auto W = std::make_unique<TMP3SettingsForm>();
+         W->Load(TMP3EncodeParams{}, true);
+         return W;
+       }},
+      {"FLACSettingsForm",
+       [] {
+         auto W = std::make_unique<TFLACSettingsForm>();
+         W->Load(TFLACEncodeParams{}, true);
+         return W;
+       }},
+      {"OggSettingsForm",
+       [] {
+         auto W = std::make_unique<TOggSettingsForm>();
+         W->Load(TOggEncodeParams{}, true);
+         return W;
+       }},
+      {"WAVPackSettingsForm",
+       [] {
+         auto W = std::make_unique<TWAVPackSettingsForm>();
+         W->Load(TWAVPackEncodeParams{}, true);
+         return W;
+       }},
+      {"MPCSettingsForm", [] { return std::make_unique<TMPCSettingsForm>(); }},
+      {"WMASettingsForm",
+       [] {
+         auto W = std::make_unique<TWMASettingsForm>();
+         W->Load(TWMAEncodeParams{44100, 2, true, 128, 100});
+         return W;
+       }},
+      {"AACSettingsForm", [] { return std::make_unique<TAACSettingsForm>(TEncoderMode::emToAAC); }},
+  };
+}
+
+// Texts the window sets at run time (file names, counts, summaries): not in the language file.
+bool IsRunTimeText(const QString &AName) {
+  static const QStringList Names = {
+      QStringLiteral("ToolNameLabel"), QStringLiteral("HeaderInfoLabel"), QStringLiteral("ActiveEncoderSettingsLabel"),
+      QStringLiteral("VersionLabel"),  QStringLiteral("ActiveLanguageNameLabel"), QStringLiteral("Label2"),
+      QStringLiteral("Label4"),        QStringLiteral("Label5"), QStringLiteral("ResultLabel"),
+      QStringLiteral("AnalysisLabel"), QStringLiteral("AdvancedButton")};
+  return AName.isEmpty() || AName.startsWith(QLatin1String("qt_")) || Names.contains(AName);
+}
+
+QString TextOf(const QObject *AObject) {
+  // A button that shows an action takes the action's texts.
+  if (auto *T = qobject_cast<const QToolButton *>(AObject); T && T->defaultAction())
+    return {};
+  if (auto *L = qobject_cast<const QLabel *>(AObject))
+    return L->text();
+  if (auto *B = qobject_cast<const QAbstractButton *>(AObject))
+    return B->text();
+  if (auto *G = qobject_cast<const QGroupBox *>(AObject))
+    return G->title();
+  if (auto *A = qobject_cast<const QAction *>(AObject))
+    return A->text();
+  return {};
+}
+
+// Every text a user can read in AWindow: captions, hints, list items, column titles.
+QStringList ReadableTexts(const QWidget &AWindow) {
+  QStringList Texts{AWindow.windowTitle()};
+  for (const QObject *O : AWindow.findChildren<QObject *>()) {
+    Texts.append(TextOf(O));
+    if (auto *W = qobject_cast<const QWidget *>(O))
+      Texts.append(W->toolTip());
+    if (auto *A = qobject_cast<const QAction *>(O))
+      Texts.append(A->toolTip());
+    if (auto *C = qobject_cast<const QComboBox *>(O))
+      for (int I = 0; I < C->count(); ++I)
+        Texts.append(C->itemText(I));
+    if (auto *V = qobject_cast<const QAbstractItemView *>(O))
+      if (V->model())
+        for (int I = 0; I < V->model()->columnCount(); ++I)
+          Texts.append(V->model()->headerData(I, Qt::Horizontal).toString());
+  }
+  return Texts;
+}
+
+// Controls whose caption does not fit: the caption is cut or elided.
+QStringList ClippedCaptions(const QWidget &AWindow) {
+  QStringList Clipped;
+  for (const QWidget *W : AWindow.findChildren<QWidget *>()) {
+    if (!W->isVisibleTo(&AWindow) || qobject_cast<const TPathLabel *>(W))
+      continue;
+    const QString Name = W->objectName().isEmpty() ? QString::fromLatin1(W->metaObject()->className()) : W->objectName();
+    if (auto *L = qobject_cast<const QLabel *>(W)) {
+      if (L->text().isEmpty())
+        continue;
+      if (L->wordWrap() ? L->height() < L->heightForWidth(L->width()) : L->width() < L->sizeHint().width())
+        Clipped.append(Name + QStringLiteral(" \"") + L->text() + QLatin1Char('"'));
+    } else if (auto *B = qobject_cast<const QAbstractButton *>(W)) {
+      if (!B->text().isEmpty() && (B->width() < B->sizeHint().width() || B->height() < B->minimumSizeHint().height()))
+        Clipped.append(Name + QStringLiteral(" \"") + B->text() + QLatin1Char('"'));
+    } else if (auto *G = qobject_cast<const QGroupBox *>(W)) {
+      if (G->width() < G->fontMetrics().horizontalAdvance(G->title()) + 16)
+        Clipped.append(Name + QStringLiteral(" \"") + G->title() + QLatin1Char('"'));
+    } else if (auto *C = qobject_cast<const QComboBox *>(W)) {
+      if (C->width() < C->minimumSizeHint().width())
+        Clipped.append(Name);
+    }
+  }
+  // A toolbar too narrow for its buttons hides the rest behind an extension arrow.
+  for (const QToolBar *Bar : AWindow.findChildren<QToolBar *>())
+    for (const QToolButton *Ext : Bar->findChildren<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+      if (Ext->isVisible())
+        Clipped.append(Bar->objectName() + QStringLiteral(" overflows"));
+  if (auto *Tree = AWindow.findChild<QTreeView *>(QStringLiteral("VST")))
+    for (int I = 0; I < Tree->header()->count(); ++I) {
+      const QString Title = Tree->model()->headerData(I, Qt::Horizontal).toString();
+      if (Tree->header()->sectionSize(I) < Tree->header()->fontMetrics().horizontalAdvance(Title) + 12)
+        Clipped.append(QStringLiteral("column \"") + Title + QLatin1Char('"'));
+    }
+  return Clipped;
+}
+
+class WindowQuality : public TGuiFixture {
+protected:
+  void SetUp() override {
+    TGuiFixture::SetUp();
+    FSaved = TSPWMainForm::Hooks();
+    ASSERT_TRUE(FNative.LoadFromFile(FGlobal->GetLanguagePath() + QStringLiteral("native.xml")));
+  }
+  void TearDown() override {
+    TSPWMainForm::Hooks() = FSaved;
+    TGuiFixture::TearDown();
+  }
+  // Rows as the window shows them for real files, with long names and tags.
+  void AddSampleRows(TSPWMainForm &AForm) {
+    const QString Wave = FHome.filePath(QStringLiteral("sample.wav"));
+    ASSERT_TRUE(WriteTestWave(Wave, 0.2));
+    for (int I = 0; I < 12; ++I) {
+      TJoinListRow Row = TJoinListRowFiller::FillRow(Wave);
+      Row.FileName = QStringLiteral("/home/user/Music/Some Long Artist Name/An Album With A Long Title/%1 Track.mp3")
+                         .arg(I + 1, 2, 10, QLatin1Char('0'));
+      Row.Artist = QStringLiteral("Some Long Artist Name");
+      Row.Title = QStringLiteral("Track number %1").arg(I + 1);
+      Row.Album = QStringLiteral("An Album With A Long Title");
+      Row.Genre = QStringLiteral("Alternative Rock");
+      Row.Year = 2021;
+      Row.Duration = 3599;
+      Row.Bitrate = 320;
+      Row.FileSize = 150000000;
+      AForm.Model->AddRow(Row);
+    }
+    AForm.VST->SelectRows({1, 2});
+  }
+
+  TRTTranslationManager FNative;
+  TSPWMainForm::THooks FSaved;
+};
+
+TEST_F(WindowQuality, EveryControlIsDescribedInTheNativeFile) {
+  for (const TWindowMaker &Maker : EveryWindow()) {
+    SCOPED_TRACE(Maker.Form);
+    const std::unique_ptr<QWidget> Window = Maker.Make();
+    Window->show();
+    QTest::qWait(20);
+    EXPECT_EQ(Window->objectName(), QLatin1String(Maker.Form));
+    const TRTForm *Form = FNative.FormCollection.FindForm(QLatin1String(Maker.Form));
+    ASSERT_NE(Form, nullptr);
+    EXPECT_EQ(Window->windowTitle(), Form->Caption);
+    QStringList Undescribed;
+    QList<QObject *> Objects = Window->findChildren<QObject *>();
+    for (const QObject *O : Objects)
+      if (!TextOf(O).isEmpty() && !IsRunTimeText(O->objectName()) && !Form->FindComponent(O->objectName()))
+        Undescribed.append(O->objectName() + QStringLiteral(" \"") + TextOf(O) + QLatin1Char('"'));
+    EXPECT_TRUE(Undescribed.isEmpty()) << Undescribed.join(QStringLiteral(", ")).toStdString();
+    // Controls with a caption but no name cannot be translated at all.
+    QStringList Unnamed;
+    for (const QObject *O : Objects)
+      if (O->objectName().isEmpty() && !TextOf(O).isEmpty() && !qobject_cast<const QAction *>(O) &&
+          !O->inherits("QLineEdit") && !(O->parent() && O->parent()->inherits("QAbstractSpinBox")))
+        Unnamed.append(QString::fromLatin1(O->metaObject()->className()) + QStringLiteral(" \"") + TextOf(O) +
+                       QLatin1Char('"'));
+    EXPECT_TRUE(Unnamed.isEmpty()) << Unnamed.join(QStringLiteral(", ")).toStdString();
+    for (const QString &T : ReadableTexts(*Window)) {
+      EXPECT_FALSE(T.contains(QLatin1String("<not found>"))) << T.toStdString();
+      EXPECT_FALSE(T.contains(QLatin1String("Missing category"))) << T.toStdString();
+    }
+  }
+}
+
+TEST_F(WindowQuality, EveryMessageTextExistsInTheNativeFile) {
+  // The numbered texts the windows of the join show.
+  for (int I : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 31, 34, 35, 36, 37,
+                38, 45, 48, 49, 50, 51, 52, 53, 54}) {
+    SCOPED_TRACE(I);
+    EXPECT_FALSE(Misc(I).isEmpty());
+    EXPECT_NE(Misc(I), QStringLiteral("<not found>"));
+  }
+  for (int I : {1, 2, 3, 6, 7, 8, 10, 12, 13})
+    EXPECT_NE(FGlobal->TM().FormatString(I), QStringLiteral("<not found>")) << I;
+}
+
+TEST_F(WindowQuality, NoCaptionIsCutAtEitherScreenSize) {
+  for (const QSize &Size : {QSize(1280, 800), QSize(1920, 1080)}) {
+    SCOPED_TRACE(Size.width());
+    TSPWMainForm Form;
+    Form.resize(Size);
+    Form.show();
+    QTest::qWait(20);
+    EXPECT_EQ(Form.size(), Size);
+    EXPECT_EQ(ClippedCaptions(Form), QStringList());
+    AddSampleRows(Form);
+    Form.PrefillTagInformation();
+    Form.UpdateListSummary();
+    QTest::qWait(20);
+    EXPECT_EQ(ClippedCaptions(Form), QStringList());
+    // Every format's settings summary fits the output panel.
+    for (int I = 0; I < Form.EncodeToComboBox->count(); ++I) {
+      Form.EncodeToComboBox->setCurrentIndex(I);
+      QTest::qWait(5);
+      EXPECT_EQ(ClippedCaptions(Form), QStringList()) << Form.EncodeToComboBox->currentText().toStdString();
+    }
+  }
+  // The main window's smallest size still fits a 1280 by 800 screen with room for a panel.
+  TSPWMainForm Form;
+  EXPECT_LE(Form.minimumSizeHint().width(), 1280);
+  EXPECT_LE(Form.minimumSizeHint().height(), 760);
+  for (const TWindowMaker &Maker : EveryWindow()) {
+    SCOPED_TRACE(Maker.Form);
+    const std::unique_ptr<QWidget> Window = Maker.Make();
+    Window->show();
+    QTest::qWait(20);
+    EXPECT_EQ(ClippedCaptions(*Window), QStringList());
+    EXPECT_LE(Window->minimumSizeHint().width(), 1280);
+    EXPECT_LE(Window->minimumSizeHint().height(), 760);
+  }
+}
+
+TEST_F(WindowQuality, TabGoesThroughTheMainWindowInReadingOrder) {
+  TSPWMainForm Form;
+  Form.show();
+  QApplication::setActiveWindow(&Form);
+  QStringList Order;
+  QWidget *W = Form.VST;
+  do {
+    if ((W->focusPolicy() & Qt::TabFocus) && W->isVisibleTo(&Form) && W->isEnabled() && W->window() == &Form &&
+        !W->objectName().isEmpty() && !qobject_cast<QAbstractSpinBox *>(W->parentWidget()))
+      Order.append(W->objectName());
+    W = W->nextInFocusChain();
+  } while (W != Form.VST);
+  const QStringList Expected = {
+      QStringLiteral("VST"),           QStringLiteral("EncodeToComboBox"),  QStringLiteral("EncoderOptionsButton"),
+      QStringLiteral("PostAnalyseCheckBox"), QStringLiteral("GenerateCueCheckBox"), QStringLiteral("JoinButton"),
+      QStringLiteral("TitleEdit"),     QStringLiteral("ArtistEdit"),        QStringLiteral("AlbumEdit"),
+      QStringLiteral("GenreEdit"),     QStringLiteral("YearPMKSpinEditXP"), QStringLiteral("TrackPMKSpinEditXP"),
+      QStringLiteral("CommentEdit"),   QStringLiteral("CapitalizeCheckBox")};
+  EXPECT_EQ(Order, Expected);
+
+  // The keys themselves: Tab from the list reaches the format choice, and the labels' buddies
+  // are the fields they name.
+  Form.VST->setFocus();
+  QTest::keyClick(Form.VST, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), Form.EncodeToComboBox);
+  for (const char *Pair : {"TitleLabel:TitleEdit", "ArtistLabel:ArtistEdit", "AlbumLabel:AlbumEdit",
+                           "GenreLabel:GenreEdit", "YearLabel:YearPMKSpinEditXP", "TrackLabel:TrackPMKSpinEditXP",
+                           "CommentLabel:CommentEdit", "OutputFormatLabel:EncodeToComboBox"}) {
+    const QStringList Names = QString::fromLatin1(Pair).split(QLatin1Char(':'));
+    auto *Label = Form.findChild<QLabel *>(Names[0]);
+    ASSERT_NE(Label, nullptr) << Pair;
+    ASSERT_NE(Label->buddy(), nullptr) << Pair;
+    EXPECT_EQ(Label->buddy()->objectName(), Names[1]);
+  }
+}
+
+TEST_F(WindowQuality, CommandsHaveTheirHintsAsTooltips) {
+  TSPWMainForm Form;
+  const TRTForm *Described = FNative.FormCollection.FindForm(QStringLiteral("SPWMainForm"));
+  ASSERT_NE(Described, nullptr);
+  for (QAction *A : Form.findChildren<QAction *>()) {
+    const TRTComponent *C = Described->FindComponent(A->objectName());
+    if (!C)
+      continue;
+    for (const TRTProperty &P : C->Properties)
+      if (P.Name.compare(QLatin1String("Hint"), Qt::CaseInsensitive) == 0)
+        EXPECT_EQ(A->toolTip(), P.Value) << A->objectName().toStdString();
+  }
+  // The toolbar shows them on its buttons too.
+  auto *Bar = Form.findChild<QToolBar *>(QStringLiteral("MainToolBar"));
+  ASSERT_NE(Bar, nullptr);
+  auto *Button = qobject_cast<QToolButton *>(Bar->widgetForAction(Form.AddFilesAction));
+  ASSERT_NE(Button, nullptr);
+  EXPECT_EQ(Button->toolTip(), Form.AddFilesAction->toolTip());
+  EXPECT_FALSE(Form.CapitalizeCheckBox->toolTip().isEmpty());
+  EXPECT_FALSE(Form.GenerateCueCheckBox->toolTip().isEmpty());
+}
+
+// A drop as the desktop's file manager makes it: a URL list over a row of the list.
+void Drop(TSPWMainForm &AForm, QMimeData *AData, int ARow) {
+  QWidget *Viewport = AForm.VST->viewport();
+  const QPoint At = ARow >= 0 ? AForm.VST->visualRect(AForm.Model->index(ARow, 0)).center()
+                              : QPoint(Viewport->width() / 2, Viewport->height() - 4);
+  QDragEnterEvent Enter(At, Qt::CopyAction, AData, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Viewport, &Enter);
+  QDragMoveEvent Move(At, Qt::CopyAction, AData, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Viewport, &Move);
+  QDropEvent DropEvent(QPointF(At), Qt::CopyAction, AData, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Viewport, &DropEvent);
+}
+
+TEST_F(WindowQuality, DropsFromTheFileManager) {
+  TSPWMainForm Form;
+  Form.resize(1000, 700);
+  Form.show();
+  QStringList Files;
+  for (const char *N : {"r0", "r1", "r2", "d1", "d2"}) {
+    Files.append(FHome.filePath(QLatin1String(N) + QStringLiteral(".wav")));
+    ASSERT_TRUE(WriteTestWave(Files.last(), 0.1));
+  }
+  for (int I = 0; I < 3; ++I)
+    Form.AddFile(Files[I]);
+  QTest::qWait(20);
+  auto Names = [&Form] {
+    QStringList R;
+    for (const TJoinListRow &Row : Form.Model->Rows())
+      R.append(QFileInfo(Row.FileName).completeBaseName());
+    return R.join(QLatin1Char(' '));
+  };
+
+  QMimeData OnRow;
+  OnRow.setUrls({QUrl::fromLocalFile(Files[3]), QUrl::fromLocalFile(Files[4])});
+  Drop(Form, &OnRow, 0);
+  EXPECT_EQ(Names(), QStringLiteral("r0 d1 d2 r1 r2"));
+
+  QMimeData Below;
+  Below.setUrls({QUrl::fromLocalFile(Files[3])});
+  Drop(Form, &Below, -1);
+  EXPECT_EQ(Names(), QStringLiteral("r0 d1 d2 r1 r2 d1"));
+
+  QMimeData Link;
+  Link.setUrls({QUrl(QStringLiteral("https://example.org/song.mp3"))});
+  Drop(Form, &Link, 1);
+  QMimeData Text;
+  Text.setText(Files[0]);
+  Drop(Form, &Text, 1);
+  QFile Gif(FHome.filePath(QStringLiteral("cover.GIF")));
+  ASSERT_TRUE(Gif.open(QIODevice::WriteOnly));
+  Gif.write("GIF89a");
+  Gif.close();
+  QMimeData Picture;
+  Picture.setUrls({QUrl::fromLocalFile(Gif.fileName())});
+  Drop(Form, &Picture, 1);
+  EXPECT_EQ(Names(), QStringLiteral("r0 d1 d2 r1 r2 d1"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowQuality, AddFilesShowsAudioFilesWhateverTheirLetterCase) {
+  TSPWMainForm Form;
+  QString Filter;
+  TSPWMainForm::Hooks().GetOpenFileNames = [&Filter](QWidget *, const QString &AFilter) {
+    Filter = AFilter;
+    return QStringList();
+  };
+  Form.AddFilesAction->trigger();
+  ASSERT_TRUE(Filter.startsWith(Misc(2) + QStringLiteral(" (")));
+  ASSERT_TRUE(Filter.endsWith(QLatin1Char(')')));
+  // The dialog matches the patterns as written, letter case included.
+  const QStringList Patterns = Filter.mid(Misc(2).size() + 2).chopped(1).split(QLatin1Char(' '));
+  auto Shown = [&Patterns](const QString &AName) {
+    return QDir::match(Patterns, AName) &&
+           std::any_of(Patterns.begin(), Patterns.end(), [&AName](const QString &P) {
+             return QRegularExpression(QRegularExpression::wildcardToRegularExpression(P)).match(AName).hasMatch();
+           });
+  };
+  for (const char *Name : {"a.mp3", "B.MP3", "c.flac", "D.FLAC", "e.Wav", "f.m4b", "g.aac", "h.ape", "i.wv"})
+    EXPECT_TRUE(Shown(QLatin1String(Name))) << Name;
+  for (const char *Name : {"cover.gif", "notes.txt"})
+    EXPECT_FALSE(Shown(QLatin1String(Name))) << Name;
+}
+
+TEST_F(WindowQuality, DialogsOfTheMainWindowOpenOverItsCentre) {
+  TSPWMainForm Form;
+  Form.resize(1000, 700);
+  Form.move(40, 30);
+  Form.show();
+  QTest::qWait(20);
+  for (const char *Name : {"OptionsForm", "AddFolderForm"}) {
+    QPoint Centre;
+    OnNextModal(QLatin1String(Name), [&Centre](QWidget *W) {
+      Centre = W->frameGeometry().center();
+      W->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
+    });
+    if (QLatin1String(Name) == QLatin1String("OptionsForm"))
+      Form.OptionsAction->trigger();
+    else
+      Form.AddFoldersAction->trigger();
+    EXPECT_LE((Centre - Form.frameGeometry().center()).manhattanLength(), 4) << Name;
+  }
+}
+
+TEST_F(WindowQuality, LongAdditionsShowTheBusyCursorAndRepaint) {
+  TSPWMainForm Form;
+  Form.show();
+  const QString Wave = FHome.filePath(QStringLiteral("many.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 0.05));
+  // The same file many times over: rows allow repeated paths.
+  const QStringList Files(2000, Wave);
+  TSPWMainForm::Hooks().GetOpenFileNames = [&Files](QWidget *, const QString &) { return Files; };
+
+  struct TSeen {
+    int Ticks = 0;
+    bool BusyCursor = true;
+    int RowsAtFirstTick = -1;
+    int Paints = 0;
+  } Seen;
+  class TPaintCounter : public QObject {
+  public:
+    explicit TPaintCounter(int &ACount) : FCount(ACount) {}
+    bool eventFilter(QObject *, QEvent *AEvent) override {
+      if (AEvent->type() == QEvent::Paint)
+        ++FCount;
+      return false;
+    }
+    int &FCount;
+  } Counter(Seen.Paints);
+  QTest::qWait(20);
+  QTimer Tick;
+  Tick.setInterval(20);
+  QObject::connect(&Tick, &QTimer::timeout, [&] {
+    if (Form.Model->Count() == 0 || Form.Model->Count() == Files.size())
+      return;
+    if (Seen.Ticks++ == 0) {
+      Seen.RowsAtFirstTick = Form.Model->Count();
+      Form.VST->viewport()->installEventFilter(&Counter);
+    }
+    Seen.BusyCursor = Seen.BusyCursor && QApplication::overrideCursor() &&
+                      QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+  });
+  Tick.start();
+  Form.AddFilesAction->trigger();
+  Tick.stop();
+  Form.VST->viewport()->removeEventFilter(&Counter);
+  EXPECT_EQ(Form.Model->Count(), Files.size());
+  ASSERT_GT(Seen.Ticks, 1) << "the addition never let the event loop run";
+  EXPECT_GT(Seen.RowsAtFirstTick, 0);
+  EXPECT_TRUE(Seen.BusyCursor);
+  EXPECT_GT(Seen.Paints, 0) << "the list was not repainted while rows were added";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
