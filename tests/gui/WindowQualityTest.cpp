@@ -30,6 +30,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -174,7 +175,7 @@ QStringList ClippedCaptions(const QWidget &AWindow) {
   if (auto *Tree = AWindow.findChild<QTreeView *>(QStringLiteral("VST")))
     for (int I = 0; I < Tree->header()->count(); ++I) {
       const QString Title = Tree->model()->headerData(I, Qt::Horizontal).toString();
-      if (Tree->header()->sectionSize(I) < Tree->header()->fontMetrics().horizontalAdvance(Title) + 12)
+      if (!Tree->header()->isSectionHidden(I) && Tree->header()->sectionSize(I) < Tree->header()->fontMetrics().horizontalAdvance(Title) + 12)
         Clipped.append(QStringLiteral("column \"") + Title + QLatin1Char('"'));
     }
   return Clipped;
@@ -434,6 +435,36 @@ TEST_F(WindowQuality, AddFilesShowsAudioFilesWhateverTheirLetterCase) {
     EXPECT_TRUE(Shown(QLatin1String(Name))) << Name;
   for (const char *Name : {"cover.gif", "notes.txt"})
     EXPECT_FALSE(Shown(QLatin1String(Name))) << Name;
+}
+
+TEST_F(WindowQuality, HiddenColumnsAreKeptInTheLayoutFile) {
+  {
+    TSPWMainForm Form;
+    Form.VST->header()->moveSection(Form.VST->header()->visualIndex(9), 0); // "Year" first
+    std::unique_ptr<QMenu> Menu(Form.VST->CreateColumnMenu(nullptr));
+    const QList<QAction *> Entries = Menu->actions();
+    ASSERT_EQ(Entries.size(), TJoinListModel::colCount);
+    EXPECT_EQ(Entries[0]->text(), QStringLiteral("Year"));
+    EXPECT_EQ(Entries[1]->text(), QStringLiteral("Filename"));
+    EXPECT_TRUE(Entries[4]->isChecked());
+    Entries[4]->trigger(); // "Album"
+    EXPECT_TRUE(Form.VST->header()->isSectionHidden(3));
+    ASSERT_TRUE(Form.SaveColumnLayout());
+  }
+  TSPWMainForm Again;
+  EXPECT_TRUE(Again.VST->header()->isSectionHidden(3));
+  EXPECT_EQ(Again.VST->header()->logicalIndex(0), 9);
+  // The last visible column cannot be hidden.
+  for (int I = 0; I < TJoinListModel::colCount; ++I)
+    Again.VST->SetColumnVisible(I, false);
+  EXPECT_EQ(Again.VST->header()->hiddenSectionCount(), TJoinListModel::colCount - 1);
+  std::unique_ptr<QMenu> Menu(Again.VST->CreateColumnMenu(nullptr));
+  for (QAction *A : Menu->actions())
+    if (A->isChecked())
+      EXPECT_FALSE(A->isEnabled());
+  Again.VST->SetColumnVisible(3, true);
+  EXPECT_FALSE(Again.VST->header()->isSectionHidden(3));
+  EXPECT_GE(Again.VST->header()->sectionSize(3), 20);
 }
 
 TEST_F(WindowQuality, DialogsOfTheMainWindowOpenOverItsCentre) {
