@@ -332,6 +332,31 @@ TEST_F(WindowQuality, TabGoesThroughTheMainWindowInReadingOrder) {
   }
 }
 
+TEST_F(WindowQuality, CommandsHaveKeys) {
+  TSPWMainForm Form;
+  Form.show();
+  QApplication::setActiveWindow(&Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+  for (QAction *A : {Form.AddFilesAction, Form.AddFoldersAction, Form.AnalyseAction, Form.PropertiesAction,
+                     Form.OptionsAction, Form.JoinAction, Form.SelectAllAction, Form.MoveUpAction, Form.MoveDownAction})
+    EXPECT_FALSE(A->shortcut().isEmpty()) << A->objectName().toStdString();
+  // Keys reach the commands from the list and from a tag field alike.
+  int Dialogs = 0;
+  TSPWMainForm::Hooks().GetOpenFileNames = [&Dialogs](QWidget *, const QString &) {
+    ++Dialogs;
+    return QStringList();
+  };
+  Form.VST->setFocus();
+  QTest::keyClick(Form.VST, Qt::Key_O, Qt::ControlModifier);
+  Form.TitleEdit->setFocus();
+  QTest::keyClick(Form.TitleEdit, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(Dialogs, 2);
+  QString Text;
+  AnswerMessageBox(QMessageBox::Ok, &Text);
+  QTest::keyClick(Form.TitleEdit, Qt::Key_J, Qt::ControlModifier);
+  EXPECT_EQ(Text, Misc(35));
+}
+
 TEST_F(WindowQuality, CommandsHaveTheirHintsAsTooltips) {
   TSPWMainForm Form;
   const TRTForm *Described = FNative.FormCollection.FindForm(QStringLiteral("SPWMainForm"));

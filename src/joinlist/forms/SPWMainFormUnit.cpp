@@ -147,7 +147,14 @@ void TSPWMainForm::CreateActions() {
   SelectAllAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   MoveUpAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
   MoveDownAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
-  OptionsAction->setShortcut(QKeySequence::Preferences);
+  OptionsAction->setShortcut(QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
+                                 ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
+                                 : QKeySequence(QKeySequence::Preferences));
+  // There is no menu bar: every command of the toolbar has a key of its own.
+  AddFoldersAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  JoinAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+  PropertiesAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+  AnalyseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
 
   connect(AddFilesAction, &QAction::triggered, this, &TSPWMainForm::AddFilesActionExecute);
   connect(AddFoldersAction, &QAction::triggered, this, &TSPWMainForm::AddFoldersActionExecute);
