@@ -147,9 +147,12 @@ void TSPWMainForm::CreateActions() {
   SelectAllAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   MoveUpAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
   MoveDownAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
-  OptionsAction->setShortcut(QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
-                                 ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
-                                 : QKeySequence(QKeySequence::Preferences));
+  // Ctrl+, everywhere, plus the desktop's own key for preferences where it has another one.
+  QList<QKeySequence> OptionsKeys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
+  for (const QKeySequence &K : QKeySequence::keyBindings(QKeySequence::Preferences))
+    if (!OptionsKeys.contains(K))
+      OptionsKeys.append(K);
+  OptionsAction->setShortcuts(OptionsKeys);
   // There is no menu bar: every command of the toolbar has a key of its own.
   AddFoldersAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   JoinAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
