@@ -12,6 +12,7 @@
 #include "PMKClassHelperUnit.h"
 #include "PMKSpinEditXPUnit.h"
 #include "RecursiveScanUnit.h"
+#include "SWApplicationUnit.h"
 #include "SWFormatUnit.h"
 #include "SWGlobalUnit.h"
 #include "ToolFileListUnit.h"
@@ -655,7 +656,7 @@ void TSPWMainForm::closeEvent(QCloseEvent *AEvent) {
     AEvent->ignore(); // a join is running: its own window decides
     return;
   }
-  if (!FClosing && !(Global() && Global()->NeedsRestart()) &&
+  if (!FClosing && !(Global() && Global()->NeedsRestart()) && !TSWApplication::Terminating() &&
       MessageBox(QMessageBox::Question, Misc(13), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
     AEvent->ignore();
     return;
