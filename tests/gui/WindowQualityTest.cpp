@@ -560,6 +560,13 @@ TEST_F(WindowQuality, LongAdditionsShowTheBusyCursorAndRepaint) {
   EXPECT_TRUE(Seen.BusyCursor);
   EXPECT_GT(Seen.Paints, 0) << "the list was not repainted while rows were added";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // And all of them go again with one key.
+  Form.SelectAllAction->trigger();
+  Form.VST->setFocus();
+  QTest::keyClick(Form.VST, Qt::Key_Delete);
+  EXPECT_EQ(Form.Model->Count(), 0);
+  EXPECT_EQ(Form.HeaderInfoLabel->text(), Misc(21));
+  EXPECT_FALSE(Form.RemoveAction->isEnabled());
 }
 
 } // namespace
