@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QToolBar>
+#include <QTreeView>
 #include <QToolButton>
 #include <QUrl>
 
@@ -460,6 +461,20 @@ TEST_F(WindowQuality, AddFilesShowsAudioFilesWhateverTheirLetterCase) {
     EXPECT_TRUE(Shown(QLatin1String(Name))) << Name;
   for (const char *Name : {"cover.gif", "notes.txt"})
     EXPECT_FALSE(Shown(QLatin1String(Name))) << Name;
+}
+
+TEST_F(WindowQuality, FoldersAreCheckedWithTheKeyboard) {
+  TAddFolderForm Form;
+  Form.show();
+  QApplication::setActiveWindow(&Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+  Form.FolderTree->setFocus();
+  const QString Home = QDir::homePath();
+  ASSERT_EQ(Form.CheckModel->State(Home), Qt::Unchecked);
+  QTest::keyClick(Form.FolderTree, Qt::Key_Space);
+  EXPECT_EQ(Form.CheckModel->State(Home), Qt::Checked);
+  QTest::keyClick(Form.FolderTree, Qt::Key_Space);
+  EXPECT_EQ(Form.CheckModel->State(Home), Qt::Unchecked);
 }
 
 TEST_F(WindowQuality, HiddenColumnsAreKeptInTheLayoutFile) {
