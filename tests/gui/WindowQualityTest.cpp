@@ -33,6 +33,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeView>
@@ -505,6 +507,33 @@ TEST_F(WindowQuality, HiddenColumnsAreKeptInTheLayoutFile) {
   Again.VST->SetColumnVisible(3, true);
   EXPECT_FALSE(Again.VST->header()->isSectionHidden(3));
   EXPECT_GE(Again.VST->header()->sectionSize(3), 20);
+}
+
+TEST_F(WindowQuality, FileNameColumnTakesTheSpareWidthOnFirstStart) {
+  {
+    TSPWMainForm Form;
+    Form.resize(1920, 1080);
+    Form.show();
+    QTest::qWait(30);
+    QHeaderView *Header = Form.VST->header();
+    const int Width = Form.VST->viewport()->width();
+    EXPECT_GT(Header->sectionSize(TJoinListModel::colFilename), 600);
+    EXPECT_LE(Header->length(), Width);
+    EXPECT_GE(Header->length(), Width - 2 * Form.VST->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    for (int I = 0; I < 6; ++I) // a vertical scroll bar does not bring a horizontal one
+      AddSampleRows(Form);
+    QTest::qWait(30);
+    EXPECT_TRUE(Form.VST->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(Form.VST->horizontalScrollBar()->isVisible());
+    Header->resizeSection(TJoinListModel::colFilename, 300);
+    ASSERT_TRUE(Form.SaveColumnLayout());
+  }
+  // A stored layout is the user's: it stays as it was.
+  TSPWMainForm Again;
+  Again.resize(1920, 1080);
+  Again.show();
+  QTest::qWait(30);
+  EXPECT_EQ(Again.VST->header()->sectionSize(TJoinListModel::colFilename), 300);
 }
 
 TEST_F(WindowQuality, DialogsOfTheMainWindowOpenOverItsCentre) {

@@ -42,6 +42,8 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStyle>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -105,7 +107,7 @@ TSPWMainForm::TSPWMainForm(QWidget *AParent)
   // The side panel is never narrower than its longest caption.
   RSBPanel->setMinimumWidth(std::max(200, CapitalizeCheckBox->sizeHint().width() + 24));
   ReadSettings();
-  LoadColumnLayout();
+  FFitFileNameColumn = !LoadColumnLayout();
   FNoFilesCaption = Misc(11);
   FNoFilesDesc = Misc(12);
   VST->SetEmptyTexts(FNoFilesCaption, FNoFilesDesc);
@@ -666,6 +668,23 @@ void TSPWMainForm::closeEvent(QCloseEvent *AEvent) {
   SaveColumnLayout();
   DeleteLeftoverTempFiles();
   AEvent->accept();
+}
+
+void TSPWMainForm::showEvent(QShowEvent *AEvent) {
+  QMainWindow::showEvent(AEvent);
+  if (!FFitFileNameColumn)
+    return;
+  FFitFileNameColumn = false;
+  // Once the layout has given the list its width.
+  QTimer::singleShot(0, this, [this] {
+    QHeaderView *Header = VST->header();
+    // Room is kept for the scroll bar that a longer list brings.
+    const int ScrollBar =
+        VST->verticalScrollBar()->isVisible() ? 0 : VST->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, VST);
+    const int Spare = VST->viewport()->width() - ScrollBar - Header->length();
+    if (Spare > 0 && !Header->isSectionHidden(TJoinListModel::colFilename))
+      Header->resizeSection(TJoinListModel::colFilename, Header->sectionSize(TJoinListModel::colFilename) + Spare);
+  });
 }
 
 bool TSPWMainForm::eventFilter(QObject *AWatched, QEvent *AEvent) {

@@ -133,6 +133,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *AEvent) override;
+  void showEvent(QShowEvent *AEvent) override;
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
@@ -166,4 +167,6 @@ private:
   QSplitter *FSplitter = nullptr;
   TLastJoin FLastJoin;
   bool FClosing = false;
+  // Without a stored layout, the file name column takes the list's spare width once shown.
+  bool FFitFileNameColumn = false;
 };
