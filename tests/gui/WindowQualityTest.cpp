@@ -251,6 +251,44 @@ TEST_F(WindowQuality, EveryControlIsDescribedInTheNativeFile) {
   }
 }
 
+TEST_F(WindowQuality, MainWindowTakesTheChosenLanguage) {
+  const QString German = FHome.filePath(QStringLiteral("Deutsch.xml"));
+  QFile File(German);
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+  File.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<language><metadata><name>Deutsch</name><author>T</author><language>Deutsch</language><modified>x</modified></metadata>
+<forms>
+  <form name="SPWMainForm" caption="Splicewell" hint="">
+    <objects>
+      <object name="AddFilesAction" action="true"><attributes><Caption>Dateien hinzufügen...</Caption>
+        <Hint>Audiodateien zur Liste hinzufügen</Hint></attributes></object>
+      <object name="VST"><attributes><columns><c>Dateiname</c><c>Interpret</c><c>Titel</c><c>Album</c>
+        <c>Länge</c><c>Bitrate</c><c>Größe</c><c>Format</c><c>Genre</c><c>Jahr</c></columns></attributes></object>
+    </objects>
+  </form>
+</forms>
+<categories><category name="MiscStrings"><s index="21">Keine Dateien in der Liste</s></category></categories>
+</language>)");
+  File.close();
+  FGlobal->TM().LoadTranslation(FGlobal->GetLanguagePath() + QStringLiteral("native.xml"), German);
+  TSPWMainForm Form;
+  Form.show();
+  auto *Bar = Form.findChild<QToolBar *>(QStringLiteral("MainToolBar"));
+  ASSERT_NE(Bar, nullptr);
+  auto *Button = qobject_cast<QToolButton *>(Bar->widgetForAction(Form.AddFilesAction));
+  ASSERT_NE(Button, nullptr);
+  EXPECT_EQ(Button->text(), QStringLiteral("Dateien hinzufügen..."));
+  EXPECT_EQ(Button->toolTip(), QStringLiteral("Audiodateien zur Liste hinzufügen"));
+  EXPECT_EQ(Form.VST->model()->headerData(9, Qt::Horizontal).toString(), QStringLiteral("Jahr"));
+  EXPECT_EQ(Form.HeaderInfoLabel->text(), QStringLiteral("Keine Dateien in der Liste"));
+  std::unique_ptr<QMenu> Menu(Form.VST->CreateColumnMenu(nullptr));
+  EXPECT_EQ(Menu->actions().first()->text(), QStringLiteral("Dateiname"));
+  // Texts the language file lacks come from the native file, never as a marker.
+  EXPECT_EQ(Misc(35), FNative.StringsCollection.FindCategory(QStringLiteral("MiscStrings"))->FindStringByIndex(35)->Value);
+  for (const QString &T : ReadableTexts(Form))
+    EXPECT_FALSE(T.contains(QLatin1String("<not found>"))) << T.toStdString();
+}
+
 TEST_F(WindowQuality, EveryMessageTextExistsInTheNativeFile) {
   // The numbered texts the windows of the join show.
   for (int I : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 31, 34, 35, 36, 37,
