@@ -34,6 +34,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QPushButton>
 #include <QToolBar>
@@ -477,6 +478,50 @@ TEST_F(WindowQuality, DropsFromTheFileManager) {
   Drop(Form, &Picture, 1);
   EXPECT_EQ(Names(), QStringLiteral("r0 d1 d2 r1 r2 d1"));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowQuality, MouseDragMovesTheSelectedRows) {
+  TSPWMainForm Form;
+  Form.resize(1000, 700);
+  Form.show();
+  const QString Wave = FHome.filePath(QStringLiteral("w.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 0.1));
+  for (int I = 0; I < 5; ++I) {
+    TJoinListRow Row = TJoinListRowFiller::FillRow(Wave);
+    Row.FileName = QString::number(I);
+    Form.Model->AddRow(Row);
+  }
+  QTest::qWait(20);
+  auto Order = [&Form] {
+    QString R;
+    for (const TJoinListRow &Row : Form.Model->Rows())
+      R += Row.FileName;
+    return R;
+  };
+  auto Centre = [&Form](int ARow) { return Form.VST->visualRect(Form.Model->index(ARow, 1)).center(); };
+  QSignalSpy Moved(Form.Model, &TJoinListModel::RowsMovedByUser);
+  Form.VST->SelectRows({1, 2});
+  QWidget *Viewport = Form.VST->viewport();
+  auto Send = [Viewport](QEvent::Type AType, QPoint AAt, Qt::MouseButtons AButtons) {
+    QMouseEvent E(AType, AAt, Viewport->mapToGlobal(AAt), Qt::LeftButton, AButtons, Qt::NoModifier);
+    QApplication::sendEvent(Viewport, &E);
+  };
+  Send(QEvent::MouseButtonPress, Centre(2), Qt::LeftButton);
+  EXPECT_EQ(Form.VST->SelectedRows(), (QList<int>{1, 2})); // pressing on the selection keeps it
+  Send(QEvent::MouseMove, Centre(2) + QPoint(0, QApplication::startDragDistance() + 1), Qt::LeftButton);
+  Send(QEvent::MouseMove, Centre(3), Qt::LeftButton);
+  EXPECT_EQ(Order(), QStringLiteral("03124"));
+  Send(QEvent::MouseMove, Centre(4), Qt::LeftButton);
+  EXPECT_EQ(Order(), QStringLiteral("03412"));
+  EXPECT_EQ(Moved.size(), 0); // told once, at the end
+  Send(QEvent::MouseButtonRelease, Centre(4), Qt::NoButton);
+  EXPECT_EQ(Moved.size(), 1);
+  EXPECT_EQ(Form.VST->SelectedRows(), (QList<int>{3, 4}));
+  // A plain click on a selected row selects it alone.
+  Send(QEvent::MouseButtonPress, Centre(3), Qt::LeftButton);
+  Send(QEvent::MouseButtonRelease, Centre(3), Qt::NoButton);
+  EXPECT_EQ(Form.VST->SelectedRows(), QList<int>{3});
+  EXPECT_EQ(Order(), QStringLiteral("03412"));
 }
 
 TEST_F(WindowQuality, AddFilesShowsAudioFilesWhateverTheirLetterCase) {

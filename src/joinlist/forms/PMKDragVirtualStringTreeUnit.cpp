@@ -221,8 +221,8 @@ void TPMKDragVirtualStringTree::mousePressEvent(QMouseEvent *AEvent) {
     FPressedOnSelection = true;
     FPressPos = AEvent->position().toPoint();
     FPressRow = Index.row();
-    setCurrentIndex(Index);
-    selectionModel()->select(Index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The view's own setCurrentIndex would replace the selection with this one row.
+    selectionModel()->setCurrentIndex(Index, QItemSelectionModel::NoUpdate);
     AEvent->accept();
     return;
   }
