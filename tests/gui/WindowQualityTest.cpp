@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -522,6 +523,41 @@ TEST_F(WindowQuality, MouseDragMovesTheSelectedRows) {
   Send(QEvent::MouseButtonRelease, Centre(3), Qt::NoButton);
   EXPECT_EQ(Form.VST->SelectedRows(), QList<int>{3});
   EXPECT_EQ(Order(), QStringLiteral("03412"));
+}
+
+TEST_F(WindowQuality, DoubleClickAndRightClickOnARow) {
+  TSPWMainForm Form;
+  Form.resize(1000, 700);
+  Form.show();
+  const QString Wave = FHome.filePath(QStringLiteral("w.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 0.1));
+  for (int I = 0; I < 3; ++I)
+    Form.AddFile(Wave);
+  QTest::qWait(20);
+  QStringList Shown;
+  TSPWMainForm::Hooks().ShowProperties = [&Shown](QWidget *, const QString &AFile) { Shown.append(AFile); };
+  auto Centre = [&Form](int ARow) { return Form.VST->visualRect(Form.Model->index(ARow, 1)).center(); };
+  // As the desktop delivers a double click: press, release, press, double click, release.
+  QWidget *Viewport = Form.VST->viewport();
+  QTest::mouseClick(Viewport, Qt::LeftButton, Qt::NoModifier, Centre(1));
+  QTest::mousePress(Viewport, Qt::LeftButton, Qt::NoModifier, Centre(1));
+  QMouseEvent Double(QEvent::MouseButtonDblClick, Centre(1), Viewport->mapToGlobal(Centre(1)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Viewport, &Double);
+  QTest::mouseRelease(Viewport, Qt::LeftButton, Qt::NoModifier, Centre(1));
+  EXPECT_EQ(Shown, QStringList{Wave});
+  EXPECT_EQ(Form.VST->SelectedRows(), QList<int>{1});
+
+  // A right click on the top row selects it; its menu cannot move it up.
+  QTest::mouseClick(Form.VST->viewport(), Qt::RightButton, Qt::NoModifier, Centre(0));
+  QContextMenuEvent Menu(QContextMenuEvent::Mouse, Centre(0), Form.VST->viewport()->mapToGlobal(Centre(0)));
+  QApplication::sendEvent(Form.VST->viewport(), &Menu);
+  ASSERT_TRUE(WaitFor([&Form] { return Form.PopupMenu->isVisible(); }, 2000));
+  EXPECT_EQ(Form.VST->SelectedRows(), QList<int>{0});
+  EXPECT_FALSE(Form.MoveUpAction->isEnabled());
+  EXPECT_TRUE(Form.MoveDownAction->isEnabled());
+  EXPECT_TRUE(Form.PropertiesAction->isEnabled());
+  Form.PopupMenu->hide();
 }
 
 TEST_F(WindowQuality, AddFilesShowsAudioFilesWhateverTheirLetterCase) {
