@@ -398,6 +398,24 @@ TEST_F(WindowQuality, CommandsHaveKeys) {
   AnswerMessageBox(QMessageBox::Ok, &Text);
   QTest::keyClick(Form.TitleEdit, Qt::Key_J, Qt::ControlModifier);
   EXPECT_EQ(Text, Misc(35));
+
+  // Reordering from the keyboard, in the list itself.
+  const QString Wave = FHome.filePath(QStringLiteral("k.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 0.1));
+  for (int I = 0; I < 3; ++I) {
+    TJoinListRow Row = TJoinListRowFiller::FillRow(Wave);
+    Row.FileName = QString::number(I);
+    Form.Model->AddRow(Row);
+  }
+  Form.VST->setFocus();
+  Form.VST->SelectRows({2});
+  QTest::keyClick(Form.VST, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Form.Model->Row(1).FileName, QStringLiteral("2"));
+  EXPECT_EQ(Form.VST->SelectedRows(), QList<int>{1});
+  QTest::keyClick(Form.VST, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(Form.Model->Row(2).FileName, QStringLiteral("2"));
+  QTest::keyClick(Form.VST, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Form.VST->SelectedRows().size(), 3);
 }
 
 TEST_F(WindowQuality, CommandsHaveTheirHintsAsTooltips) {

@@ -203,6 +203,15 @@ void TPMKDragVirtualStringTree::paintEvent(QPaintEvent *AEvent) {
   P.drawText(QRect(0, 20 + Band, W, Band), Qt::AlignCenter, FNoFilesDesc);
 }
 
+void TPMKDragVirtualStringTree::keyPressEvent(QKeyEvent *AEvent) {
+  if (AEvent->modifiers() == Qt::ControlModifier && (AEvent->key() == Qt::Key_Up || AEvent->key() == Qt::Key_Down)) {
+    Q_EMIT MoveKeyPressed(AEvent->key() == Qt::Key_Up ? -1 : 1);
+    AEvent->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(AEvent);
+}
+
 void TPMKDragVirtualStringTree::keyReleaseEvent(QKeyEvent *AEvent) {
   if (AEvent->key() == Qt::Key_Delete) {
     Q_EMIT DeleteKeyReleased();

@@ -65,11 +65,14 @@ public:
 
 Q_SIGNALS:
   void DeleteKeyReleased();
+  // Ctrl+Up (-1) or Ctrl+Down (+1): the view would otherwise only move its current row.
+  void MoveKeyPressed(int ADirection);
   void SelectionChanged();
   void ContextMenuWanted(const QPoint &AGlobalPos);
 
 protected:
   void paintEvent(QPaintEvent *AEvent) override;
+  void keyPressEvent(QKeyEvent *AEvent) override;
   void keyReleaseEvent(QKeyEvent *AEvent) override;
   void mousePressEvent(QMouseEvent *AEvent) override;
   void mouseMoveEvent(QMouseEvent *AEvent) override;

@@ -266,6 +266,12 @@ void TSPWMainForm::CreateControls() {
   VST->addAction(MoveUpAction);
   VST->addAction(MoveDownAction);
   connect(VST, &TPMKDragVirtualStringTree::DeleteKeyReleased, this, &TSPWMainForm::RemoveActionExecute);
+  connect(VST, &TPMKDragVirtualStringTree::MoveKeyPressed, this, [this](int ADirection) {
+    UpdateActions();
+    QAction *Move = ADirection < 0 ? MoveUpAction : MoveDownAction;
+    if (Move->isEnabled())
+      Move->trigger();
+  });
   connect(VST, &TPMKDragVirtualStringTree::SelectionChanged, this, [this] {
     UpdateActions();
     UpdateListSummary();
