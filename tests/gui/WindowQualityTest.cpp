@@ -576,6 +576,16 @@ TEST_F(WindowQuality, DoubleClickAndRightClickOnARow) {
   EXPECT_TRUE(Form.MoveDownAction->isEnabled());
   EXPECT_TRUE(Form.PropertiesAction->isEnabled());
   Form.PopupMenu->hide();
+
+  // The menu key opens it under the current row.
+  Form.VST->SelectRows({2});
+  QContextMenuEvent Key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+  QApplication::sendEvent(Form.VST->viewport(), &Key);
+  ASSERT_TRUE(WaitFor([&Form] { return Form.PopupMenu->isVisible(); }, 2000));
+  const QRect Row = Form.VST->visualRect(Form.Model->index(2, 0));
+  EXPECT_NEAR(Form.PopupMenu->pos().y(), Form.VST->viewport()->mapToGlobal(Row.bottomLeft()).y(), 2);
+  EXPECT_FALSE(Form.MoveDownAction->isEnabled());
+  Form.PopupMenu->hide();
 }
 
 TEST_F(WindowQuality, AddFilesShowsAudioFilesWhateverTheirLetterCase) {

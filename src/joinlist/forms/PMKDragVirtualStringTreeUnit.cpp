@@ -356,5 +356,13 @@ void TPMKDragVirtualStringTree::selectionChanged(const QItemSelection &ASelected
 }
 
 void TPMKDragVirtualStringTree::contextMenuEvent(QContextMenuEvent *AEvent) {
+  // From the keyboard the menu opens under the current row, not in the middle of the list.
+  if (AEvent->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+    const QRect Row = visualRect(currentIndex());
+    if (viewport()->rect().intersects(Row)) {
+      Q_EMIT ContextMenuWanted(viewport()->mapToGlobal(Row.bottomLeft() + QPoint(8, 0)));
+      return;
+    }
+  }
   Q_EMIT ContextMenuWanted(AEvent->globalPos());
 }
