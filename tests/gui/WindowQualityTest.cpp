@@ -588,6 +588,45 @@ TEST_F(WindowQuality, DoubleClickAndRightClickOnARow) {
   Form.PopupMenu->hide();
 }
 
+TEST_F(WindowQuality, EscapeAsksToCancelAndNoGoesOn) {
+  TSPWMainForm Form;
+  Form.show();
+  for (const char *N : {"e1", "e2"}) {
+    const QString P = FHome.filePath(QLatin1String(N) + QStringLiteral(".wav"));
+    ASSERT_TRUE(WriteTestWave(P, 20));
+    Form.AddFile(P);
+  }
+  Form.EncodeToComboBox->setCurrentIndex(3); // MP3
+  Form.GenerateCueCheckBox->setChecked(false);
+  Form.PostAnalyseCheckBox->setChecked(false);
+  const QString Result = FHome.filePath(QStringLiteral("escaped.mp3"));
+  TSPWMainForm::Hooks().GetSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+    return Result;
+  };
+  int Questions = 0;
+  bool Summary = false;
+  OnNextModal(QStringLiteral("TranscodeProgressForm"), [&](QWidget *W) {
+    auto *P = static_cast<TTranscodeProgressForm *>(W);
+    OnNextModal(QStringLiteral("SWMessageBox"), [&](QWidget *B) {
+      ++Questions;
+      EXPECT_EQ(static_cast<QMessageBox *>(B)->text(), Misc(1));
+      static_cast<QMessageBox *>(B)->button(QMessageBox::No)->click();
+    });
+    QTest::keyClick(P, Qt::Key_Escape);
+    // Still joining after No.
+    EXPECT_TRUE(P->isVisible());
+  });
+  OnNextModal(QStringLiteral("SWSummaryForm"), [&](QWidget *W) {
+    Summary = true;
+    static_cast<TSWSummaryForm *>(W)->CloseButton->click();
+  });
+  Form.JoinAction->trigger();
+  EXPECT_EQ(Questions, 1);
+  EXPECT_FALSE(Form.LastJoin().Aborted);
+  EXPECT_TRUE(Summary);
+  EXPECT_TRUE(QFile::exists(Result));
+}
+
 TEST_F(WindowQuality, AddFilesShowsAudioFilesWhateverTheirLetterCase) {
   TSPWMainForm Form;
   QString Filter;
