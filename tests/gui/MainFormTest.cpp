@@ -3,7 +3,6 @@
 #include "PMKSpinEditXPUnit.h"
 #include "QtPrinters.h"
 #include "SPWMainFormUnit.h"
-#include "SWApplicationUnit.h"
 #include "SWFormatUnit.h"
 #include "SWSummaryFormUnit.h"
 #include "TestWave.h"
@@ -370,27 +369,6 @@ TEST_F(MainForm, CloseAsksThenStoresSettingsAndColumns) {
   Again.show();
   Again.close();
   EXPECT_FALSE(Again.isVisible());
-}
-
-TEST_F(MainForm, TerminationSignalClosesWithoutAskingAndStores) {
-  TSPWMainForm Form;
-  Form.show();
-  Form.EncodeToComboBox->setCurrentIndex(6);
-  // No box may appear: a question here would hold a logging-out session.
-  bool Asked = false;
-  OnNextModal(
-      QStringLiteral("SWMessageBox"),
-      [&Asked](QWidget *W) {
-        Asked = true;
-        static_cast<QDialog *>(W)->reject();
-      },
-      500, false);
-  TSWApplication::QuitNow();
-  EXPECT_FALSE(Form.isVisible());
-  EXPECT_FALSE(Asked);
-  EXPECT_FALSE(TSWApplication::Terminating());
-  EXPECT_EQ(FGlobal->Reg().GetInteger(QStringLiteral("ActiveEncoderType"), -1), 6);
-  EXPECT_TRUE(QFile::exists(FGlobal->ColumnsFilename()));
 }
 
 TEST_F(MainForm, EncoderOptionsEditTheChosenFormat) {

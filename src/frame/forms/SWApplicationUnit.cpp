@@ -29,7 +29,6 @@ QString Demangle(const char *AName) {
 }
 
 int GQuitPipe[2] = {-1, -1};
-bool GTerminating = false;
 
 void OnQuitSignal(int) {
   const char Byte = 1;
@@ -102,17 +101,6 @@ void TSWApplication::InstallCrashHandler(const QString &AFolder) {
 
 void TSWApplication::SetShowErrorBox(bool AShow) { GShowErrorBox = AShow; }
 
-void TSWApplication::QuitNow() {
-  // A question box now would hold the program until someone answers it, and a session that
-  // logs out does not wait for that.
-  GTerminating = true;
-  QApplication::closeAllWindows();
-  GTerminating = false;
-  QApplication::quit();
-}
-
-bool TSWApplication::Terminating() { return GTerminating; }
-
 void TSWApplication::QuitOnTerminationSignals() {
   if (GQuitPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GQuitPipe) != 0)
     return;
@@ -120,7 +108,8 @@ void TSWApplication::QuitOnTerminationSignals() {
   QObject::connect(Notifier, &QSocketNotifier::activated, qApp, [] {
     char Byte = 0;
     [[maybe_unused]] auto R = ::read(GQuitPipe[1], &Byte, 1);
-    QuitNow();
+    QApplication::closeAllWindows();
+    QApplication::quit();
   });
   struct sigaction Action {};
   Action.sa_handler = OnQuitSignal;

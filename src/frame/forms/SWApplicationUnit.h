@@ -17,11 +17,6 @@ public:
   // SIGTERM and SIGINT (logout, Ctrl-C) end the event loop like closing the window, so the
   // settings are saved.
   static void QuitOnTerminationSignals();
-  // What a termination signal does once it reaches the event loop: windows close without asking
-  // (a confirmed close), then the event loop ends.
-  static void QuitNow();
-  // True while QuitNow closes the windows: they skip their close questions.
-  static bool Terminating();
   // The call stack of the calling thread as text.
   static QString CallStackText();
   // Off in tests: the report is written, the box is not shown.

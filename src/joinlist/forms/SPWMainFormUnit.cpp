@@ -12,7 +12,6 @@
 #include "PMKClassHelperUnit.h"
 #include "PMKSpinEditXPUnit.h"
 #include "RecursiveScanUnit.h"
-#include "SWApplicationUnit.h"
 #include "SWFormatUnit.h"
 #include "SWGlobalUnit.h"
 #include "ToolFileListUnit.h"
@@ -664,7 +663,7 @@ void TSPWMainForm::closeEvent(QCloseEvent *AEvent) {
     AEvent->ignore(); // a join is running: its own window decides
     return;
   }
-  if (!FClosing && !(Global() && Global()->NeedsRestart()) && !TSWApplication::Terminating() &&
+  if (!FClosing && !(Global() && Global()->NeedsRestart()) &&
       MessageBox(QMessageBox::Question, Misc(13), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
     AEvent->ignore();
     return;
