@@ -324,10 +324,10 @@ TEST_F(WindowQuality, NoCaptionIsCutAtEitherScreenSize) {
       EXPECT_EQ(ClippedCaptions(Form), QStringList()) << Form.EncodeToComboBox->currentText().toStdString();
     }
   }
-  // The main window's smallest size still fits a 1280 by 800 screen with room for a panel.
+  // The main window can shrink well below 1280 by 800, title bar and desktop panels included.
   TSPWMainForm Form;
-  EXPECT_LE(Form.minimumSizeHint().width(), 1280);
-  EXPECT_LE(Form.minimumSizeHint().height(), 760);
+  EXPECT_LE(Form.minimumSizeHint().width(), 1024);
+  EXPECT_LE(Form.minimumSizeHint().height(), 600);
   for (const TWindowMaker &Maker : EveryWindow()) {
     SCOPED_TRACE(Maker.Form);
     const std::unique_ptr<QWidget> Window = Maker.Make();
