@@ -81,14 +81,19 @@ int TJoinListModel::AddRow(const TJoinListRow &ARow, int AAfterRow) {
 void TJoinListModel::RemoveRows(QList<int> ARows) {
   std::sort(ARows.begin(), ARows.end());
   ARows.erase(std::unique(ARows.begin(), ARows.end()), ARows.end());
-  // From the bottom up, so the indexes still to remove stay valid.
-  for (auto It = ARows.crbegin(); It != ARows.crend(); ++It) {
-    const int R = *It;
-    if (R < 0 || R >= Count())
-      continue;
-    beginRemoveRows({}, R, R);
-    FRows.erase(FRows.begin() + R);
+  ARows.removeIf([this](int R) { return R < 0 || R >= Count(); });
+  // Runs of adjacent rows go at once, from the bottom up, so the indexes still to remove stay
+  // valid; removing thousands of rows one by one would redo the view's bookkeeping each time.
+  qsizetype End = ARows.size();
+  while (End > 0) {
+    qsizetype Begin = End - 1;
+    while (Begin > 0 && ARows[Begin - 1] == ARows[Begin] - 1)
+      --Begin;
+    const int First = ARows[Begin], Last = ARows[End - 1];
+    beginRemoveRows({}, First, Last);
+    FRows.erase(FRows.begin() + First, FRows.begin() + Last + 1);
     endRemoveRows();
+    End = Begin;
   }
 }
 

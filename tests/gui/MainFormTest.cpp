@@ -268,6 +268,39 @@ TEST_F(MainForm, JoinRunsToTheSummary) {
   EXPECT_TRUE(Sheet.contains("INDEX 01 00:01:37"));
 }
 
+TEST_F(MainForm, FailedSourceIsReportedThenTheSummaryFollows) {
+  TSPWMainForm Form;
+  Form.show();
+  Form.AddFile(MakeWaves({QStringLiteral("good")}).first());
+  const QString Missing = FHome.filePath(QStringLiteral("gone.wav"));
+  Form.AddFile(Missing); // unreadable: still a row, and the join goes on without it
+  Form.EncodeToComboBox->setCurrentIndex(7); // Wave
+  Form.GenerateCueCheckBox->setChecked(false);
+  const QString Result = FHome.filePath(QStringLiteral("partly.wav"));
+  TSPWMainForm::Hooks().GetSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+    return Result;
+  };
+  QString ErrorText, SummaryText;
+  OnNextModal(QStringLiteral("SWMessageBox"), [&](QWidget *W) {
+    auto *Box = static_cast<QMessageBox *>(W);
+    EXPECT_EQ(Box->icon(), QMessageBox::Critical);
+    ErrorText = Box->text();
+    // The progress window is gone before the failures are shown.
+    for (const QWidget *T : QApplication::topLevelWidgets())
+      EXPECT_FALSE(T->objectName() == QLatin1String("TranscodeProgressForm") && T->isVisible());
+    Box->button(QMessageBox::Ok)->click();
+  });
+  OnNextModal(QStringLiteral("SWSummaryForm"), [&](QWidget *W) {
+    SummaryText = static_cast<TSWSummaryForm *>(W)->ResultLabel->text();
+    static_cast<TSWSummaryForm *>(W)->CloseButton->click();
+  });
+  Form.JoinAction->trigger();
+  EXPECT_TRUE(ErrorText.contains(QFileInfo(Missing).fileName())) << ErrorText.toStdString();
+  EXPECT_EQ(Form.LastJoin().Errors.join(QLatin1Char('\n')), ErrorText);
+  EXPECT_EQ(SummaryText, SWFormat(Misc(36), {2}));
+  EXPECT_TRUE(QFile::exists(Result));
+}
+
 TEST_F(MainForm, CancelledJoinLeavesNothing) {
   TSPWMainForm Form;
   Form.show();
@@ -446,6 +479,25 @@ TEST_F(MainForm, Screenshots) {
     Form.UpdateListSummary();
     QTest::qWait(50);
     Form.grab().save(QStringLiteral("%1/main-rows-%2.png").arg(Folder).arg(Size.width()));
+  }
+  {
+    // The progress window of a real join, caught while it runs, then cancelled.
+    TSPWMainForm Form;
+    Form.show();
+    for (const QString &F : MakeWaves({QStringLiteral("Evening Tide"), QStringLiteral("Harbour Lights")}, 30))
+      Form.AddFile(F);
+    Form.EncodeToComboBox->setCurrentIndex(3); // MP3
+    TSPWMainForm::Hooks().GetSaveFileName = [this](QWidget *, const QString &, const QString &, const QString &) {
+      return FHome.filePath(QStringLiteral("shot.mp3"));
+    };
+    OnNextModal(QStringLiteral("TranscodeProgressForm"), [&](QWidget *W) {
+      auto *P = static_cast<TTranscodeProgressForm *>(W);
+      WaitFor([P] { return P->ProgressBar2->value() > 20; }, 20000);
+      P->grab().save(Folder + QStringLiteral("/progress-running.png"));
+      AnswerMessageBox(QMessageBox::Yes);
+      P->CancelButton->click();
+    });
+    Form.JoinAction->trigger();
   }
   TTranscodeProgressForm Progress;
   Progress.setWindowTitle(SWFormat(Misc(3), {5, QStringLiteral("MP3")}));

@@ -89,6 +89,24 @@ TEST(JoinListModel, MoveAfterRowAndInsertPositions) {
   EXPECT_EQ(Order(Model), QStringLiteral("x23"));
 }
 
+TEST(JoinListModel, RemoveRunsOfRows) {
+  TJoinListModel Model;
+  QAbstractItemModelTester Tester(&Model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  Fill(Model, 10);
+  QSignalSpy Removed(&Model, &QAbstractItemModel::rowsRemoved);
+  Model.RemoveRows({9, 1, 2, 3, 7, 8, -1, 12, 5});
+  EXPECT_EQ(Order(Model), QStringLiteral("046"));
+  ASSERT_EQ(Removed.size(), 3); // 7..9, 5, 1..3
+  EXPECT_EQ(Removed[0][1].toInt(), 7);
+  EXPECT_EQ(Removed[0][2].toInt(), 9);
+  EXPECT_EQ(Removed[2][1].toInt(), 1);
+  EXPECT_EQ(Removed[2][2].toInt(), 3);
+  Model.RemoveRows({0, 1, 2});
+  EXPECT_EQ(Model.Count(), 0);
+  Model.RemoveRows({0});
+  EXPECT_EQ(Model.Count(), 0);
+}
+
 TEST(JoinListModel, SortNaturalAndInteger) {
   TJoinListModel Model;
   QAbstractItemModelTester Tester(&Model, QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -17,6 +17,7 @@
 TOptionsForm::TOptionsForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("OptionsForm"), AParent) {
   setWindowTitle(QStringLiteral("Options"));
   SetHeaderInfo(QStringLiteral("Configure Splicewell"));
+  SetCenterOnParent(true);
   auto *Layout = new QVBoxLayout(ClientArea());
   Layout->setContentsMargins(16, 14, 16, 14);
   Layout->setSpacing(12);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 void TUIFormHelper::SetFormDimensions(QWidget *AForm) {
@@ -102,5 +103,10 @@ void TUIBaseForm::FinishCreate() {
 
 void TUIBaseForm::showEvent(QShowEvent *AEvent) {
   FinishCreate();
+  if (FCenterOnParent && parentWidget() && !AEvent->spontaneous()) {
+    QRect Frame = frameGeometry();
+    Frame.moveCenter(parentWidget()->window()->frameGeometry().center());
+    move(Frame.topLeft());
+  }
   QDialog::showEvent(AEvent);
 }

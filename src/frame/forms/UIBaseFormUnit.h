@@ -32,6 +32,8 @@ public:
   QLabel *ToolNameLabel() const;
   QLabel *HeaderInfoLabel() const;
   void SetHeaderInfo(const QString &AText);
+  // Dialogs that belong to the main window open over its centre instead of the screen's.
+  void SetCenterOnParent(bool AValue) { FCenterOnParent = AValue; }
 
 protected:
   // Call at the end of the subclass constructor, once every control exists.
@@ -41,4 +43,5 @@ protected:
 private:
   QWidget *FClient = nullptr;
   bool FCreated = false;
+  bool FCenterOnParent = false;
 };

@@ -132,6 +132,7 @@ const TAddFolderForm::TFileTypeRow TAddFolderForm::FileTypeRows[10] = {
 TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("AddFolderForm"), AParent) {
   setWindowTitle(QStringLiteral("Add Folders"));
   SetHeaderInfo(QStringLiteral("Select the folders you would like to add"));
+  SetCenterOnParent(true);
   auto *Layout = new QVBoxLayout(ClientArea());
   Layout->setContentsMargins(12, 12, 12, 12);
   auto *Middle = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -58,6 +59,43 @@ TPMKDragVirtualStringTree::TPMKDragVirtualStringTree(QWidget *AParent) : QTreeVi
   header()->setStretchLastSection(false);
   header()->setHighlightSections(false);
   connect(header(), &QHeaderView::sectionClicked, this, &TPMKDragVirtualStringTree::ClickColumn);
+  header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
+    QMenu *Menu = CreateColumnMenu(this);
+    Menu->setAttribute(Qt::WA_DeleteOnClose);
+    Menu->popup(header()->viewport()->mapToGlobal(APos));
+  });
+}
+
+QMenu *TPMKDragVirtualStringTree::CreateColumnMenu(QWidget *AParent) {
+  auto *Menu = new QMenu(AParent);
+  Menu->setObjectName(QStringLiteral("ColumnMenu"));
+  if (!model())
+    return Menu;
+  int Visible = 0;
+  for (int I = 0; I < header()->count(); ++I)
+    Visible += header()->isSectionHidden(I) ? 0 : 1;
+  // Entries in the order the columns are shown.
+  for (int V = 0; V < header()->count(); ++V) {
+    const int Column = header()->logicalIndex(V);
+    QAction *A = Menu->addAction(model()->headerData(Column, Qt::Horizontal).toString());
+    A->setCheckable(true);
+    A->setChecked(!header()->isSectionHidden(Column));
+    A->setEnabled(!(A->isChecked() && Visible == 1));
+    connect(A, &QAction::toggled, this, [this, Column](bool AOn) { SetColumnVisible(Column, AOn); });
+  }
+  return Menu;
+}
+
+void TPMKDragVirtualStringTree::SetColumnVisible(int AColumn, bool AVisible) {
+  if (AColumn < 0 || AColumn >= header()->count())
+    return;
+  if (!AVisible && header()->hiddenSectionCount() >= header()->count() - 1)
+    return;
+  header()->setSectionHidden(AColumn, !AVisible);
+  // A column shown again after a hide of zero width needs its width back.
+  if (AVisible && header()->sectionSize(AColumn) < 20 && AColumn < TJoinListModel::colCount)
+    header()->resizeSection(AColumn, TJoinListModel::ColumnWidths[AColumn]);
 }
 
 void TPMKDragVirtualStringTree::SetJoinModel(TJoinListModel *AModel) {
@@ -165,6 +203,15 @@ void TPMKDragVirtualStringTree::paintEvent(QPaintEvent *AEvent) {
   P.drawText(QRect(0, 20 + Band, W, Band), Qt::AlignCenter, FNoFilesDesc);
 }
 
+void TPMKDragVirtualStringTree::keyPressEvent(QKeyEvent *AEvent) {
+  if (AEvent->modifiers() == Qt::ControlModifier && (AEvent->key() == Qt::Key_Up || AEvent->key() == Qt::Key_Down)) {
+    Q_EMIT MoveKeyPressed(AEvent->key() == Qt::Key_Up ? -1 : 1);
+    AEvent->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(AEvent);
+}
+
 void TPMKDragVirtualStringTree::keyReleaseEvent(QKeyEvent *AEvent) {
   if (AEvent->key() == Qt::Key_Delete) {
     Q_EMIT DeleteKeyReleased();
@@ -183,8 +230,8 @@ void TPMKDragVirtualStringTree::mousePressEvent(QMouseEvent *AEvent) {
     FPressedOnSelection = true;
     FPressPos = AEvent->position().toPoint();
     FPressRow = Index.row();
-    setCurrentIndex(Index);
-    selectionModel()->select(Index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The view's own setCurrentIndex would replace the selection with this one row.
+    selectionModel()->setCurrentIndex(Index, QItemSelectionModel::NoUpdate);
     AEvent->accept();
     return;
   }
@@ -309,5 +356,13 @@ void TPMKDragVirtualStringTree::selectionChanged(const QItemSelection &ASelected
 }
 
 void TPMKDragVirtualStringTree::contextMenuEvent(QContextMenuEvent *AEvent) {
+  // From the keyboard the menu opens under the current row, not in the middle of the list.
+  if (AEvent->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+    const QRect Row = visualRect(currentIndex());
+    if (viewport()->rect().intersects(Row)) {
+      Q_EMIT ContextMenuWanted(viewport()->mapToGlobal(Row.bottomLeft() + QPoint(8, 0)));
+      return;
+    }
+  }
   Q_EMIT ContextMenuWanted(AEvent->globalPos());
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTreeView>
 
+class QMenu;
 class TJoinListModel;
 
 // Receives files and folders dropped onto the list from the desktop's file manager.
@@ -46,6 +47,9 @@ public:
   // A click on the sort column flips the direction; another column becomes the sort column.
   void ClickColumn(int AColumn);
   void ResetSortColumn();
+  // The header's pop-up menu: one checkable entry per column; the last visible column stays.
+  QMenu *CreateColumnMenu(QWidget *AParent);
+  void SetColumnVisible(int AColumn, bool AVisible);
 
   // The live drag of the selection: the row under the mouse at the start, then each row the
   // mouse passes over, then the end.
@@ -61,11 +65,14 @@ public:
 
 Q_SIGNALS:
   void DeleteKeyReleased();
+  // Ctrl+Up (-1) or Ctrl+Down (+1): the view would otherwise only move its current row.
+  void MoveKeyPressed(int ADirection);
   void SelectionChanged();
   void ContextMenuWanted(const QPoint &AGlobalPos);
 
 protected:
   void paintEvent(QPaintEvent *AEvent) override;
+  void keyPressEvent(QKeyEvent *AEvent) override;
   void keyReleaseEvent(QKeyEvent *AEvent) override;
   void mousePressEvent(QMouseEvent *AEvent) override;
   void mouseMoveEvent(QMouseEvent *AEvent) override;

@@ -42,6 +42,8 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStyle>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,7 +74,7 @@ TSPWMainForm::THooks &TSPWMainForm::Hooks() {
     THooks H;
     H.GetOpenFileNames = [](QWidget *AParent, const QString &AFilter) {
       return QFileDialog::getOpenFileNames(AParent, QString(), QString(), AFilter, nullptr,
-                                           QFileDialog::ReadOnly);
+                                           QFileDialog::ReadOnly | QFileDialog::HideNameFilterDetails);
     };
     H.GetSaveFileName = [](QWidget *AParent, const QString &AFileName, const QString &AFilter,
                            const QString &ADefaultExt) {
@@ -105,7 +107,7 @@ TSPWMainForm::TSPWMainForm(QWidget *AParent)
   // The side panel is never narrower than its longest caption.
   RSBPanel->setMinimumWidth(std::max(200, CapitalizeCheckBox->sizeHint().width() + 24));
   ReadSettings();
-  LoadColumnLayout();
+  FFitFileNameColumn = !LoadColumnLayout();
   FNoFilesCaption = Misc(11);
   FNoFilesDesc = Misc(12);
   VST->SetEmptyTexts(FNoFilesCaption, FNoFilesDesc);
@@ -148,7 +150,17 @@ void TSPWMainForm::CreateActions() {
   SelectAllAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   MoveUpAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
   MoveDownAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
-  OptionsAction->setShortcut(QKeySequence::Preferences);
+  // Ctrl+, everywhere, plus the desktop's own key for preferences where it has another one.
+  QList<QKeySequence> OptionsKeys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
+  for (const QKeySequence &K : QKeySequence::keyBindings(QKeySequence::Preferences))
+    if (!OptionsKeys.contains(K))
+      OptionsKeys.append(K);
+  OptionsAction->setShortcuts(OptionsKeys);
+  // There is no menu bar: every command of the toolbar has a key of its own.
+  AddFoldersAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  JoinAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+  PropertiesAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+  AnalyseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
 
   connect(AddFilesAction, &QAction::triggered, this, &TSPWMainForm::AddFilesActionExecute);
   connect(AddFoldersAction, &QAction::triggered, this, &TSPWMainForm::AddFoldersActionExecute);
@@ -254,6 +266,12 @@ void TSPWMainForm::CreateControls() {
   VST->addAction(MoveUpAction);
   VST->addAction(MoveDownAction);
   connect(VST, &TPMKDragVirtualStringTree::DeleteKeyReleased, this, &TSPWMainForm::RemoveActionExecute);
+  connect(VST, &TPMKDragVirtualStringTree::MoveKeyPressed, this, [this](int ADirection) {
+    UpdateActions();
+    QAction *Move = ADirection < 0 ? MoveUpAction : MoveDownAction;
+    if (Move->isEnabled())
+      Move->trigger();
+  });
   connect(VST, &TPMKDragVirtualStringTree::SelectionChanged, this, [this] {
     UpdateActions();
     UpdateListSummary();
@@ -529,11 +547,20 @@ void TSPWMainForm::AddFiles(const QStringList &AFiles) {
   }
 }
 
+QString TSPWMainForm::AddFilesFilter() {
+  // File dialogs here match patterns with letter case: "*.mp3" becomes "*.[mM][pP]3".
+  QStringList Patterns;
+  for (const QString &P : TSWSession::AllAudioFilesFilter().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    QString Any;
+    for (const QChar C : P)
+      Any += C.toLower() != C.toUpper() ? QStringLiteral("[%1%2]").arg(C.toLower(), C.toUpper()) : QString(C);
+    Patterns.append(Any);
+  }
+  return Misc(2) + QStringLiteral(" (") + Patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 void TSPWMainForm::AddFilesActionExecute() {
-  const QString Filter = Misc(2) + QStringLiteral(" (") +
-                         QString(TSWSession::AllAudioFilesFilter()).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                         QLatin1Char(')');
-  const QStringList Files = FHooks.GetOpenFileNames(this, Filter);
+  const QStringList Files = FHooks.GetOpenFileNames(this, AddFilesFilter());
   if (Files.isEmpty())
     return;
   AddFiles(Files);
@@ -648,6 +675,23 @@ void TSPWMainForm::closeEvent(QCloseEvent *AEvent) {
   SaveColumnLayout();
   DeleteLeftoverTempFiles();
   AEvent->accept();
+}
+
+void TSPWMainForm::showEvent(QShowEvent *AEvent) {
+  QMainWindow::showEvent(AEvent);
+  if (!FFitFileNameColumn)
+    return;
+  FFitFileNameColumn = false;
+  // Once the layout has given the list its width.
+  QTimer::singleShot(0, this, [this] {
+    QHeaderView *Header = VST->header();
+    // Room is kept for the scroll bar that a longer list brings.
+    const int ScrollBar =
+        VST->verticalScrollBar()->isVisible() ? 0 : VST->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, VST);
+    const int Spare = VST->viewport()->width() - ScrollBar - Header->length();
+    if (Spare > 0 && !Header->isSectionHidden(TJoinListModel::colFilename))
+      Header->resizeSection(TJoinListModel::colFilename, Header->sectionSize(TJoinListModel::colFilename) + Spare);
+  });
 }
 
 bool TSPWMainForm::eventFilter(QObject *AWatched, QEvent *AEvent) {

@@ -73,6 +73,8 @@ public:
   // Adds many files with the busy cursor, repainting now and then.
   void AddFiles(const QStringList &AFiles);
   void PrefillTagInformation();
+  // The "Add Files..." dialog's one filter entry: every audio extension.
+  static QString AddFilesFilter();
   void UpdateListSummary();
   void UpdateActions();
   void UpdateOutputFormat();
@@ -131,6 +133,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *AEvent) override;
+  void showEvent(QShowEvent *AEvent) override;
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
@@ -164,4 +167,6 @@ private:
   QSplitter *FSplitter = nullptr;
   TLastJoin FLastJoin;
   bool FClosing = false;
+  // Without a stored layout, the file name column takes the list's spare width once shown.
+  bool FFitFileNameColumn = false;
 };
