@@ -114,6 +114,7 @@ TEST(Corpus, MPEGStreamPropertiesAgree) {
     EXPECT_EQ(int(M->SampleRate()), RefRate);
     EXPECT_EQ(M->Channels() == 3 ? 1 : 2, Ref[QStringLiteral("channels")].toInt());
     const double FrameSeconds = 8.0 * TPMKAudioFileMPEGFile::GetCoefficient(M->Frame()) / RefRate;
+    // Durations are whole seconds (rounded), so half a second on top of two frames.
     const double Tolerance = 0.5 + 2 * FrameSeconds + 0.001;
     const double RefDuration = Ref[QStringLiteral("duration")].toDouble();
     const double MutDuration = Mut[QStringLiteral("duration")].toDouble(RefDuration);
