@@ -123,6 +123,15 @@ def main():
     put("mpeg_checker", "xing_id3v1", mpeg_frames(4, xing=True) + id3v1(b"T", b"A", b"B", b"2000", b"", 1, 0))
     put("mpeg_checker", "garbage_between", mpeg_frames(2) + b"junk" * 8 + mpeg_frames(2))
 
+    # A whole file for the audio file object: tags at both ends around a few frames.
+    v2 = id3v2_tag(3, id3v2_frame23(b"TIT2", b"\x00Title") + id3v2_frame23(b"TRCK", b"\x003/9"))
+    v1 = id3v1(b"T1", b"A1", b"B1", b"1999", b"c", 4, 12)
+    ape = ape_tag([ape_item(b"Artist", b"Ape artist"), ape_item(b"REPLAYGAIN_TRACK_GAIN", b"-6.5 dB")])
+    lyr = lyrics3([(b"IND", b"100"), (b"LYR", b"la la"), (b"EAR", b"Ly artist")])
+    put("audiofile", "all_tags", v2 + mpeg_frames(3, xing=True) + ape + lyr + v1)
+    put("audiofile", "lyrics_v1", mpeg_frames(2) + lyr + v1)
+    put("audiofile", "ape_only", v2 + mpeg_frames(2) + ape)
+
 
 if __name__ == "__main__":
     main()
