@@ -19,6 +19,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <unistd.h>
 #include <numeric>
 #include <vector>
 
@@ -33,7 +34,7 @@ constexpr quint32 OldPadding = 512;
 // The Python half: the same rewrite with mutagen, timed with perf_counter; prints the times in
 // milliseconds, the first (warm-up) one left out.
 const char *const MutagenScript = R"PY(
-import shutil, sys, time
+import os, shutil, sys, time
 from mutagen.mp3 import MP3
 from mutagen.id3 import TIT2, TPE1, TALB, TCON, TYER, TRCK, COMM, USLT
 template, work, count, lyrics_path = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
@@ -42,6 +43,10 @@ with open(lyrics_path, encoding="utf-8") as f:
 times = []
 for i in range(count + 1):
     shutil.copyfile(template, work)
+    # On disc like a user's file, and like the copy the other side starts from.
+    fd = os.open(work, os.O_RDONLY)
+    os.fdatasync(fd)
+    os.close(fd)
     start = time.perf_counter()
     audio = MP3(work)
     if audio.tags is None:
@@ -143,7 +148,9 @@ bool FreshCopy(const QString &ATemplate, const QString &AWork, const QDateTime &
   if (!QFile::copy(ATemplate, AWork))
     return false;
   QFile F(AWork);
-  return F.open(QIODevice::ReadWrite) && F.setFileTime(AModified, QFileDevice::FileModificationTime);
+  // On disc like a user's file, and like the copy mutagen starts from.
+  return F.open(QIODevice::ReadWrite) && F.setFileTime(AModified, QFileDevice::FileModificationTime) &&
+         ::fdatasync(F.handle()) == 0;
 }
 
 double Median(std::vector<double> AValues) {
@@ -197,50 +204,61 @@ int main(int argc, char *argv[]) {
   const QDateTime Old = QDateTime::fromSecsSinceEpoch(1000000000);
   const TLayout Before = LayoutOf(Template);
 
-  std::vector<double> Ours;
-  for (int I = 0; I <= Count; ++I) {
-    if (!FreshCopy(Template, Work, Old))
-      return 1;
-    QElapsedTimer T;
-    T.start();
-    RewriteOurs(Work, Temp.filePath(QStringLiteral("cache")), I, Lyrics);
-    const double Ms = double(T.nsecsElapsed()) / 1e6;
-    if (I == 0) {
-      // The first rewrite is the warm-up, and the check that it did what is measured.
+  // Our rewrites and mutagen's take turns in rounds, so that a change in the machine's load
+  // during the run falls on both. The first rewrite of each side is a warm-up and not counted.
+  constexpr int Rounds = 4;
+  std::vector<double> Ours, Mutagen;
+  for (int Round = 0; Round < Rounds; ++Round) {
+    const int InRound = Count / Rounds + (Round < Count % Rounds ? 1 : 0);
+    for (int I = Round == 0 ? -1 : 0; I < InRound; ++I) {
+      if (!FreshCopy(Template, Work, Old))
+        return 1;
+      QElapsedTimer T;
+      T.start();
+      RewriteOurs(Work, Temp.filePath(QStringLiteral("cache")), I, Lyrics);
+      const double Ms = double(T.nsecsElapsed()) / 1e6;
+      if (I >= 0) {
+        Ours.push_back(Ms);
+        continue;
+      }
+      // The warm-up is also the check that the rewrite did what is measured.
       const TLayout After = LayoutOf(Work);
       const QByteArray Written = [&] {
         QFile F(Work);
         return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
       }();
-      if (After.AudioStart <= Before.AudioStart || After.Title != QStringLiteral("New title 0") ||
+      if (After.AudioStart <= Before.AudioStart || After.Title != QStringLiteral("New title -1") ||
           Written.mid(After.AudioStart, After.AudioEnd - After.AudioStart) !=
               Original.mid(Before.AudioStart, Before.AudioEnd - Before.AudioStart) ||
           QFileInfo(Work).lastModified() != Old || QFileInfo::exists(Work + QLatin1Char('~'))) {
         Out << "our rewrite did not give the expected file\n";
         return 1;
       }
-      continue;
     }
-    Ours.push_back(Ms);
-  }
 
-  QProcess P;
-  P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  P.start(Python, {QStringLiteral("-c"), QString::fromUtf8(MutagenScript), Template, Work, QString::number(Count),
-                   LyricsFile});
-  if (!P.waitForFinished(-1) || P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) {
-    Out << "mutagen run failed (" << Python << ")\n";
-    return 1;
-  }
-  std::vector<double> Mutagen;
-  for (const QByteArray &Part : P.readAllStandardOutput().trimmed().split(' '))
-    if (bool Ok = false; Mutagen.push_back(Part.toDouble(&Ok)), !Ok)
+    if (InRound == 0)
+      continue;
+    QProcess P;
+    P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    P.start(Python, {QStringLiteral("-c"), QString::fromUtf8(MutagenScript), Template, Work,
+                     QString::number(InRound), LyricsFile});
+    if (!P.waitForFinished(-1) || P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) {
+      Out << "mutagen run failed (" << Python << ")\n";
       return 1;
-  if (Mutagen.empty() || LayoutOf(Work).AudioStart <= Before.AudioStart)
-    return 1;
+    }
+    for (const QByteArray &Part : P.readAllStandardOutput().trimmed().split(' ')) {
+      bool Ok = false;
+      Mutagen.push_back(Part.toDouble(&Ok));
+      if (!Ok)
+        return 1;
+    }
+    if (LayoutOf(Work).AudioStart <= Before.AudioStart)
+      return 1;
+  }
 
   Out << "Rewrite the tag of a " << Original.size() << "-byte MP3, ID3v2 growing from " << Before.AudioStart
-      << " bytes past its padding (" << Count << " rewrites each, fresh copy before each)\n";
+      << " bytes past its padding (" << Count << " rewrites each in " << Rounds
+      << " alternating rounds, fresh copy before each)\n";
   PrintLine("Splicewell: ", Ours);
   PrintLine("mutagen:    ", Mutagen);
   Out << "  ratio mutagen/Splicewell (median): " << qSetRealNumberPrecision(2) << Median(Mutagen) / Median(Ours)
