@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,25 @@ TEST_F(MPEGWriter, GrowingTagRewritesThroughTemporaryFile) {
     EXPECT_EQ(Modified(File), FOld);
     QFile::remove(File);
   }
+}
+
+// A damaged APE footer at the end claims the audio as its tag: writing the tags must not take
+// the audio away with the "tag".
+TEST_F(MPEGWriter, FooterClaimingTheAudioKeepsIt) {
+  const QByteArray Old = ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("Old")); });
+  const QByteArray Audio = TagFiles::Audio(40);
+  QByteArray Footer("APETAGEX");
+  for (const quint32 V : {2000u, quint32(Audio.size() + 32), 0u, 0u, 0u, 0u}) {
+    char B[4];
+    qToLittleEndian(V, B);
+    Footer += QByteArray(B, 4);
+  }
+  const QString File = Make(Old + Audio + Footer);
+  ApplyTags(File, {QString(500, QLatin1Char('t')), 0, false});
+  const TLayout L = LayoutOf(File);
+  EXPECT_FALSE(L.APE);
+  EXPECT_EQ(L.Title, QString(500, QLatin1Char('t')));
+  EXPECT_EQ(Read(File).mid(L.AudioStart), Audio + Footer);
 }
 
 TEST_F(MPEGWriter, ID3v1RemovalRules) {
