@@ -117,8 +117,8 @@ TEST_F(MPEGWriter, GrowingTagRewritesThroughTemporaryFile) {
   }
 }
 
-// A damaged APE footer at the end claims the audio as its tag: writing the tags must not take
-// the audio away with the "tag".
+// A damaged trailing tag claims the audio as its own: writing the tags must not take the audio
+// away with the "tag".
 TEST_F(MPEGWriter, FooterClaimingTheAudioKeepsIt) {
   const QByteArray Old = ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("Old")); });
   const QByteArray Audio = TagFiles::Audio(40);
@@ -128,12 +128,18 @@ TEST_F(MPEGWriter, FooterClaimingTheAudioKeepsIt) {
     qToLittleEndian(V, B);
     Footer += QByteArray(B, 4);
   }
-  const QString File = Make(Old + Audio + Footer);
-  ApplyTags(File, {QString(500, QLatin1Char('t')), 0, false});
-  const TLayout L = LayoutOf(File);
-  EXPECT_FALSE(L.APE);
-  EXPECT_EQ(L.Title, QString(500, QLatin1Char('t')));
-  EXPECT_EQ(Read(File).mid(L.AudioStart), Audio + Footer);
+  // The same with a Lyrics3v2 trailer whose size does not lead to its start marker.
+  const QByteArray Trailer = QByteArray::number(Audio.size() - 100).rightJustified(6, '0') + "LYRICS200";
+  for (const QByteArray &Damaged : {Footer, Trailer}) {
+    const QString File = Make(Old + Audio + Damaged);
+    ApplyTags(File, {QString(500, QLatin1Char('t')), 0, false});
+    const TLayout L = LayoutOf(File);
+    EXPECT_FALSE(L.APE);
+    EXPECT_FALSE(L.Lyrics3);
+    EXPECT_EQ(L.Title, QString(500, QLatin1Char('t')));
+    EXPECT_EQ(Read(File).mid(L.AudioStart), Audio + Damaged);
+    QFile::remove(File);
+  }
 }
 
 TEST_F(MPEGWriter, ID3v1RemovalRules) {
