@@ -119,7 +119,7 @@ TEST_F(MPEGWriter, GrowingTagRewritesThroughTemporaryFile) {
 
 // A damaged trailing tag claims the audio as its own: writing the tags must not take the audio
 // away with the "tag".
-TEST_F(MPEGWriter, FooterClaimingTheAudioKeepsIt) {
+TEST_F(MPEGWriter, DamagedTrailingTagsKeepTheAudio) {
   const QByteArray Old = ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("Old")); });
   const QByteArray Audio = TagFiles::Audio(40);
   QByteArray Footer("APETAGEX");
@@ -139,6 +139,22 @@ TEST_F(MPEGWriter, FooterClaimingTheAudioKeepsIt) {
     EXPECT_EQ(L.Title, QString(500, QLatin1Char('t')));
     EXPECT_EQ(Read(File).mid(L.AudioStart), Audio + Damaged);
     QFile::remove(File);
+  }
+
+  // An APE block said to begin inside the ID3v2 tag, where a readable item happens to stand.
+  const QByteArray Item = QByteArray("\x01\0\0\0\0\0\0\0AB\0x", 12);
+  const QByteArray Head = QByteArray("ID3\x03\0\0\0\0\0", 9) + char(Item.size() + 20) + Item + QByteArray(20, '\0');
+  QByteArray Inside = Footer;
+  char Size[4];
+  qToLittleEndian(quint32(Item.size() + 20 + Audio.size() + 32), Size);
+  Inside.replace(12, 4, Size, 4);
+  {
+    const QString File = Make(Head + Audio + Inside);
+    ASSERT_EQ(LayoutOf(File).AudioStart, Head.size());
+    ApplyTags(File, {QString(500, QLatin1Char('t')), 0, false});
+    const TLayout L = LayoutOf(File);
+    EXPECT_FALSE(L.APE);
+    EXPECT_EQ(Read(File).mid(L.AudioStart), Audio + Inside);
   }
 }
 
