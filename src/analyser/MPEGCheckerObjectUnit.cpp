@@ -176,7 +176,8 @@ void TMPEGFrame::ReadVBRIHeader(TMPEGBlockReader &AReader) {
     FVBRIScale = AReader.ReadU16BE();
     FVBRISizePerEntry = AReader.ReadU16BE();
     FVBRIFramesPerEntry = AReader.ReadU16BE();
-    FVBRITOCSize = FVBRISizePerEntry * FVBRITocEntries;
+    // Two 16-bit counts from the file: their product can pass what an int holds.
+    FVBRITOCSize = qint64(FVBRISizePerEntry) * FVBRITocEntries;
   }
   AReader.Seek(HeaderEnd);
 }

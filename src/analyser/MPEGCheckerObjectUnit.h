@@ -127,7 +127,7 @@ struct TMPEGFrame {
   int FVBRIScale = 0;
   int FVBRISizePerEntry = 0;
   int FVBRIFramesPerEntry = 0;
-  int FVBRITOCSize = 0;
+  qint64 FVBRITOCSize = 0;
 
   // Decodes the four bytes at the reader's position and advances by what was read.
   void ReadFrameHeader(TMPEGBlockReader &AReader);

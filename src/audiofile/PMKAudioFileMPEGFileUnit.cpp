@@ -33,7 +33,7 @@ quint32 RoundHalfEven(double AValue) {
 // Up to ACount bytes; at the end of the stream the buffer is shorter, so that only bytes the
 // stream holds take part in a search.
 QByteArray ReadBuffer(QIODevice &AStream, int ACount, qint64 *ARead = nullptr) {
-  QByteArray B(ACount, '\0');
+  QByteArray B(ACount, Qt::Uninitialized);
   const qint64 N = qMax<qint64>(0, AStream.read(B.data(), ACount));
   B.truncate(N);
   if (ARead)
@@ -170,28 +170,39 @@ void TPMKAudioFileMPEGFile::LoadFromStream(QIODevice &AStream, const QString &AF
   AStream.seek(qBound<qint64>(0, AOffset, StreamSize));
 
   // Some files carry long runs of zeros between the tag and the first frame.
+  qint64 Read = 0;
+  QByteArray Buffer;
   for (int Block = 0; Block < ZeroBlockCount; ++Block) {
     const qint64 BlockStart = AStream.pos();
-    qint64 Read = 0;
-    const QByteArray B = ReadBuffer(AStream, ZeroBlockSize, &Read);
-    if (Read <= 0)
+    qint64 BlockRead = 0;
+    const QByteArray B = ReadBuffer(AStream, ZeroBlockSize, &BlockRead);
+    if (BlockRead <= 0)
       break;
     qsizetype NonZero = -1;
-    for (qsizetype I = 0; I < Read; ++I)
+    for (qsizetype I = 0; I < BlockRead; ++I)
       if (B[I] != 0) {
         NonZero = I;
         break;
       }
     if (NonZero >= 0) {
-      if (Block < ZeroBlockCount - 1)
-        AStream.seek(BlockStart + NonZero);
+      if (Block < ZeroBlockCount - 1) {
+        // The search starts at the first byte that is not zero; the block read already holds
+        // the search buffer when enough of it follows, which spares reading it again.
+        if (BlockRead - NonZero >= SearchBufferSize) {
+          Buffer = B.sliced(NonZero, SearchBufferSize);
+          Read = SearchBufferSize;
+          AStream.seek(BlockStart + NonZero + SearchBufferSize);
+        } else {
+          AStream.seek(BlockStart + NonZero);
+        }
+      }
       break;
     }
   }
   FFileSize = quint32(qMin<qint64>(StreamSize, 0xFFFFFFFF));
 
-  qint64 Read = 0;
-  QByteArray Buffer = ReadBuffer(AStream, SearchBufferSize, &Read);
+  if (Read == 0)
+    Buffer = ReadBuffer(AStream, SearchBufferSize, &Read);
   FFrame = FindFrame(Buffer, FVBR);
   if (!FFrame.Found && Read == SearchBufferSize) {
     for (int Retry = 0; Retry < 10 && !FFrame.Found; ++Retry) {

@@ -176,13 +176,21 @@ bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool AProper
     FID3v1Tag->LoadFromStream(Stream, AFilename, 0, TSeekOrigin::soEnd);
     Trailing = FID3v1Tag->Exists() ? 128 : 0;
   }
+  // A tag at the end cannot begin inside the leading ID3v2 tag: such a claim is damage, and
+  // believing it would give the audio away as tag bytes when the tags are written again.
+  const qint64 Lead = AudioStartPosition();
   if (SupportsLyrics3v2()) {
     FLyrics3Tag->LoadFromStream(Stream, AFilename, Trailing, TSeekOrigin::soEnd);
+    if (FLyrics3Tag->Exists() && FLyrics3Tag->OffsetInStream() < Lead)
+      FLyrics3Tag->Clear();
     if (FLyrics3Tag->Exists())
       Trailing += FLyrics3Tag->Size();
   }
-  if (SupportsAPEv2())
+  if (SupportsAPEv2()) {
     FAPEv2Tag->LoadFromStream(Stream, AFilename, Trailing, TSeekOrigin::soEnd);
+    if (FAPEv2Tag->Exists() && FAPEv2Tag->OffsetInStream() < Lead)
+      FAPEv2Tag->Reset();
+  }
   return true;
 }
 

@@ -405,3 +405,30 @@ TEST(CorpusTest, EveryMPEGFileIsAnalysed) {
 }
 
 } // namespace
+
+// Inputs that once made the checker fail under the sanitizers (fuzzing): each must still give a
+// well-formed document.
+TEST(CheckerRegression, EveryFileGivesAWellFormedDocument) {
+  const QDir Folder(QStringLiteral(SW_SOURCE_DIR "/tests/analyser/data/regression"));
+  const QStringList Files = Folder.entryList(QDir::Files);
+  ASSERT_FALSE(Files.isEmpty());
+  for (const QString &Name : Files) {
+    SCOPED_TRACE(Name.toStdString());
+    TMPEGCheckerObject Checker{Verdicts};
+    const TCheck C = Check(Checker, Folder.filePath(Name));
+    QString Error;
+    EXPECT_TRUE(WellFormed(C.Report, &Error)) << Error.toStdString();
+  }
+}
+
+// The size of a VBRI table is the product of two 16-bit counts, which passes what an int holds.
+TEST(CheckerRegression, VBRITableSizeOfLargeCounts) {
+  TMPEGCheckerObject Checker{Verdicts};
+  const TCheck C =
+      Check(Checker, QStringLiteral(SW_SOURCE_DIR "/tests/analyser/data/regression/vbri-toc-size-overflow.mp3"));
+  const TMPEGFrame &F = Checker.FirstFrame();
+  ASSERT_TRUE(F.FIsVBRI);
+  EXPECT_EQ(F.FVBRITOCSize, qint64(F.FVBRISizePerEntry) * F.FVBRITocEntries);
+  EXPECT_GT(F.FVBRITOCSize, qint64(std::numeric_limits<int>::max()));
+  EXPECT_TRUE(C.Report.contains(QStringLiteral("<toc-size value=\"%1\"/>").arg(F.FVBRITOCSize)));
+}

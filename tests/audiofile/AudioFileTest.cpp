@@ -4,6 +4,7 @@
 #include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -171,4 +172,42 @@ TEST(AudioFile, FailedRewriteLeavesTheFile) {
                EPMKAudioFile);
   EXPECT_EQ(ReadFile(Name), Data);
   EXPECT_FALSE(QFileInfo::exists(Name + QLatin1Char('~')));
+}
+
+// The copy between two files runs in the kernel; both devices must then stand where it ended,
+// with bytes buffered before it in place, exactly as the block loop leaves them.
+TEST(AudioFile, CopyBytesKeepsPositionsAndBytes) {
+  QTemporaryDir Dir;
+  QByteArray Data(300000, Qt::Uninitialized);
+  for (int I = 0; I < Data.size(); ++I)
+    Data[I] = char(I * 7 + I / 251);
+  const QString Name = WriteFile(Dir, QStringLiteral("source.bin"), Data);
+
+  QFile From(Name);
+  ASSERT_TRUE(From.open(QIODevice::ReadOnly));
+  QFile To(Dir.filePath(QStringLiteral("target.bin")));
+  ASSERT_TRUE(To.open(QIODevice::WriteOnly));
+  To.write("head");
+  ASSERT_TRUE(From.seek(1000));
+  ASSERT_TRUE(TPMKFileRewriter::CopyBytes(From, To, 250000));
+  EXPECT_EQ(From.pos(), 251000);
+  EXPECT_EQ(To.pos(), 250004);
+  EXPECT_EQ(From.read(5), Data.mid(251000, 5));
+  To.write("tail");
+  To.close();
+  EXPECT_EQ(ReadFile(To.fileName()), "head" + Data.mid(1000, 250000) + "tail");
+
+  // Into a device that is no file the blocks go through memory.
+  QByteArray Memory;
+  QBuffer Buffer(&Memory);
+  ASSERT_TRUE(Buffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(From.seek(7));
+  ASSERT_TRUE(TPMKFileRewriter::CopyBytes(From, Buffer, 100000));
+  EXPECT_EQ(Memory, Data.mid(7, 100000));
+
+  // A source shorter than the count is a failure, not a short copy reported as done.
+  QFile Short(Dir.filePath(QStringLiteral("short.bin")));
+  ASSERT_TRUE(Short.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(From.seek(Data.size() - 10));
+  EXPECT_FALSE(TPMKFileRewriter::CopyBytes(From, Short, 20));
 }

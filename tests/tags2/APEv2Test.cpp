@@ -83,8 +83,14 @@ TEST(APEv2Tag, BrokenBlocksAreNotTags) {
   HugeSize.replace(HugeSize.size() - 20, 4, U32(0x7FFFFFF0));
   QByteArray TinySize = Tag(Items, 1, false);
   TinySize.replace(TinySize.size() - 20, 4, U32(3));
+  // A lone footer whose size takes in the MPEG frames in front of it.
+  QByteArray Frames;
+  for (int I = 0; I < 3; ++I)
+    Frames += QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(413, char(I));
   const Case Cases[] = {
       {"no footer", QByteArray(200, 'x'), false},
+      {"size over audio, no item count", Frames + HeaderOrFooter(quint32(Frames.size() + 32), 0, 0), false},
+      {"size over audio, items claimed", Frames + HeaderOrFooter(quint32(Frames.size() + 32), 3, 0), false},
       {"shorter than a footer", QByteArray("APETAGEX"), false},
       {"size past the start", HugeSize, false},
       {"size below a footer", TinySize, false},

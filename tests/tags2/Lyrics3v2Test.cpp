@@ -105,6 +105,7 @@ TEST(Lyrics3v2Tag, DamagedTrailers) {
       {"size past the start", QByteArray("LYRICSBEGIN") + "999999LYRICS200", false},
       {"size not a number", QByteArray("LYRICSBEGINLYR00001a") + "00x020LYRICS200", true},
       {"field size past the tag", QByteArray("LYRICSBEGINLYR99999ab") + "000021LYRICS200", true},
+      {"size not leading to the start marker", QByteArray(200, '\x55') + "000100LYRICS200", false},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);

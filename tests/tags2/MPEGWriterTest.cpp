@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,47 @@ TEST_F(MPEGWriter, GrowingTagRewritesThroughTemporaryFile) {
     EXPECT_TRUE(L.ID3v1); // no ID3v1 cache given: the loaded tag stays
     EXPECT_EQ(Modified(File), FOld);
     QFile::remove(File);
+  }
+}
+
+// A damaged trailing tag claims the audio as its own: writing the tags must not take the audio
+// away with the "tag".
+TEST_F(MPEGWriter, DamagedTrailingTagsKeepTheAudio) {
+  const QByteArray Old = ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("Old")); });
+  const QByteArray Audio = TagFiles::Audio(40);
+  QByteArray Footer("APETAGEX");
+  for (const quint32 V : {2000u, quint32(Audio.size() + 32), 0u, 0u, 0u, 0u}) {
+    char B[4];
+    qToLittleEndian(V, B);
+    Footer += QByteArray(B, 4);
+  }
+  // The same with a Lyrics3v2 trailer whose size does not lead to its start marker.
+  const QByteArray Trailer = QByteArray::number(Audio.size() - 100).rightJustified(6, '0') + "LYRICS200";
+  for (const QByteArray &Damaged : {Footer, Trailer}) {
+    const QString File = Make(Old + Audio + Damaged);
+    ApplyTags(File, {QString(500, QLatin1Char('t')), 0, false});
+    const TLayout L = LayoutOf(File);
+    EXPECT_FALSE(L.APE);
+    EXPECT_FALSE(L.Lyrics3);
+    EXPECT_EQ(L.Title, QString(500, QLatin1Char('t')));
+    EXPECT_EQ(Read(File).mid(L.AudioStart), Audio + Damaged);
+    QFile::remove(File);
+  }
+
+  // An APE block said to begin inside the ID3v2 tag, where a readable item happens to stand.
+  const QByteArray Item = QByteArray("\x01\0\0\0\0\0\0\0AB\0x", 12);
+  const QByteArray Head = QByteArray("ID3\x03\0\0\0\0\0", 9) + char(Item.size() + 20) + Item + QByteArray(20, '\0');
+  QByteArray Inside = Footer;
+  char Size[4];
+  qToLittleEndian(quint32(Item.size() + 20 + Audio.size() + 32), Size);
+  Inside.replace(12, 4, Size, 4);
+  {
+    const QString File = Make(Head + Audio + Inside);
+    ASSERT_EQ(LayoutOf(File).AudioStart, Head.size());
+    ApplyTags(File, {QString(500, QLatin1Char('t')), 0, false});
+    const TLayout L = LayoutOf(File);
+    EXPECT_FALSE(L.APE);
+    EXPECT_EQ(Read(File).mid(L.AudioStart), Audio + Inside);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint32 FlagHasHeader = 0x80000000;
@@ -20,6 +22,16 @@ void AppendU32LE(QByteArray &AOut, quint32 AValue) {
   char B[4];
   qToLittleEndian(AValue, B);
   AOut.append(B, 4);
+}
+
+// Length and flags, a key of at least two characters and its terminator, and a value that ends
+// within the block.
+bool FirstItemReadable(QByteArrayView AItems) {
+  if (AItems.size() < 8 + 3)
+    return false;
+  const quint32 Length = qFromLittleEndian<quint32>(AItems.data());
+  const qsizetype KeyEnd = AItems.indexOf('\0', 8);
+  return KeyEnd >= 8 + 2 && Length <= quint64(AItems.size() - KeyEnd - 1);
 }
 
 qint32 VersionOf(quint32 AStored) { return AStored == 1000 ? 1 : AStored == 2000 ? 2 : 0; }
@@ -101,9 +113,10 @@ bool TPMKAPEv2Tag::LoadFromStream(QIODevice &AStream, const QString &, qint64 AO
   } else {
     FOffsetInStream = qint32(ItemStart);
   }
-  if (!AStream.seek(ItemStart))
+  if (!AStream.seek(ItemStart) || !ReadItems(AStream.read(Body - HeaderSize))) {
+    Reset();
     return false;
-  ReadItems(AStream.read(Body - HeaderSize));
+  }
   // The footer's size decides what the tag occupies; a header's value may differ.
   FTagSize = quint32(Body);
   FExists = true;
@@ -125,12 +138,21 @@ bool TPMKAPEv2Tag::LoadFromBytes(const QByteArray &ABlock) {
     return false;
   }
   FOffsetInStream = qint32(Start);
-  ReadItems(QByteArrayView(ABlock).sliced(ABlock.size() - Body, Body - HeaderSize));
+  if (!ReadItems(QByteArrayView(ABlock).sliced(ABlock.size() - Body, Body - HeaderSize))) {
+    Reset();
+    return false;
+  }
   FExists = true;
   return true;
 }
 
-void TPMKAPEv2Tag::ReadItems(QByteArrayView AItems) {
+bool TPMKAPEv2Tag::ReadItems(QByteArrayView AItems) {
+  // A footer whose size takes in bytes that do not even start with an item (audio, as a rule)
+  // is no tag: trusting it would have that block, the audio, dropped when the tags are written
+  // again. The item count plays no part here, as it may be wrong in a tag that is otherwise fine.
+  if (!AItems.isEmpty() && !FirstItemReadable(AItems) &&
+      !std::all_of(AItems.begin(), AItems.end(), [](char C) { return C == '\0'; }))
+    return false;
   // The item count is a claim too: no more items than the block has room for.
   const quint32 Count = qMin<quint32>(FNumberOfItems, quint32(AItems.size() / MinItemSize));
   qsizetype Pos = 0;
@@ -168,6 +190,7 @@ void TPMKAPEv2Tag::ReadItems(QByteArrayView AItems) {
     FTagList.push_back(std::move(Text));
   }
   BuildRatings();
+  return true;
 }
 
 void TPMKAPEv2Tag::BuildRatings() {

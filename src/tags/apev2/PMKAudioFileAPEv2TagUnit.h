@@ -47,7 +47,8 @@ public:
 
 private:
   bool ReadFooter(QByteArrayView AFooter);
-  void ReadItems(QByteArrayView AItems);
+  // False when the block holds bytes but not one item can be read from them.
+  bool ReadItems(QByteArrayView AItems);
   void BuildRatings();
 
   bool FVersionMismatch = false;

@@ -6,12 +6,18 @@
 
 namespace {
 
-template <size_t N> bool InList(const std::array<std::string_view, N> &AList, QByteArrayView AKey) {
-  const std::string_view Key(AKey.data(), size_t(AKey.size()));
-  return std::find(AList.begin(), AList.end(), Key) != AList.end();
+// The lists are asked for every frame, several times: sorted once at compile time, searched by halves.
+template <size_t N> constexpr std::array<std::string_view, N> Sorted(std::array<std::string_view, N> AList) {
+  std::sort(AList.begin(), AList.end());
+  return AList;
 }
 
-constexpr std::array<std::string_view, 85> KnownIDs = {
+template <size_t N> bool InList(const std::array<std::string_view, N> &ASorted, QByteArrayView AKey) {
+  const std::string_view Key(AKey.data(), size_t(AKey.size()));
+  return std::binary_search(ASorted.begin(), ASorted.end(), Key);
+}
+
+constexpr auto KnownIDs = Sorted<85>({
     "AENC", "ASPI", "APIC", "COMM", "COMR", "ENCR", "EQU2", "ETCO", "GEOB", "GRID", "LINK", "MCDI",
     "MLLT", "OWNE", "PRIV", "PCNT", "POPM", "POSS", "RBUF", "RVA2", "RVRB", "SEEK", "SIGN", "SYLT",
     "SYTC", "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL", "TDTG",
@@ -19,24 +25,23 @@ constexpr std::array<std::string_view, 85> KnownIDs = {
     "TMOO", "TOAL", "TOFN", "TOLY", "TOPE", "TOWN", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPRO",
     "TPUB", "TRCK", "TRSN", "TRSO", "TSOA", "TSOP", "TSOT", "TSRC", "TSSE", "TSST", "TSTU", "TXXX",
     "TYER", "UFID", "USER", "USLT", "WCOM", "WCOP", "WOAF", "WOAR", "WOAS", "WORS", "WPAY", "WPUB",
-    "WXXX"};
+    "WXXX"});
 
-constexpr std::array<std::string_view, 48> TextIDs = {
+constexpr auto TextIDs = Sorted<48>({
     "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TCMP", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL", "TDTG",
     "TENC", "TEXT", "TFLT", "TIPL", "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMCL", "TMED",
     "TMOO", "TOAL", "TOFN", "TOLY", "TOPE", "TOWN", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPRO",
-    "TPUB", "TRCK", "TRSN", "TRSO", "TSOA", "TSOP", "TSOT", "TSRC", "TSSE", "TSST", "TSO2", "TSTU"};
+    "TPUB", "TRCK", "TRSN", "TRSO", "TSOA", "TSOP", "TSOT", "TSRC", "TSSE", "TSST", "TSO2", "TSTU"});
 
-constexpr std::array<std::string_view, 8> WebIDs = {"WCOM", "WCOP", "WOAF", "WOAR",
-                                                    "WOAS", "WORS", "WPAY", "WPUB"};
+constexpr auto WebIDs = Sorted<8>({"WCOM", "WCOP", "WOAF", "WOAR", "WOAS", "WORS", "WPAY", "WPUB"});
 
-constexpr std::array<std::string_view, 25> FastloadIDs = {
+constexpr auto FastloadIDs = Sorted<25>({
     "AENC", "ASPI", "COMR", "ENCR", "EQU2", "ETCO", "GEOB", "GRID", "LINK", "MCDI", "MLLT", "OWNE", "PRIV",
-    "PCNT", "POSS", "RBUF", "RVA2", "RVRB", "SEEK", "SIGN", "SYLT", "SYTC", "UFID", "USLT", "USER"};
+    "PCNT", "POSS", "RBUF", "RVA2", "RVRB", "SEEK", "SIGN", "SYLT", "SYTC", "UFID", "USLT", "USER"});
 
-constexpr std::array<std::string_view, 25> V22TextIDs = {
+constexpr auto V22TextIDs = Sorted<25>({
     "TT1", "TT2", "TT3", "TP1", "TP2", "TP3", "TP4", "TCM", "TXT", "TCO", "TAL", "TYE", "TPA",
-    "TRK", "TMT", "TBP", "TCR", "TPB", "TEN", "TOF", "TOT", "TOA", "TOL", "TOR", "TCP"};
+    "TRK", "TMT", "TBP", "TCR", "TPB", "TEN", "TOF", "TOT", "TOA", "TOL", "TOR", "TCP"});
 
 struct TKeyPair {
   std::string_view From;

@@ -218,16 +218,22 @@ TPMKAudioFileID3v2TagClass::TPMKAudioFileID3v2TagClass() {
   FName = QStringLiteral("ID3v2");
   FTagIterator = std::make_unique<TID3v2TagIterator>(&FTagList);
   FPropertyGetter = std::make_unique<TPMKAudioFileID3v2PropertyGetter>(ID3v2Iterator());
-  static const char *const Known[] = {
-      "AENC", "ASPI", "APIC", "COMM", "COMR", "ENCR", "EQU2", "ETCO", "GEOB", "GRID", "LINK", "MCDI", "MLLT",
-      "OWNE", "PRIV", "PCNT", "POPM", "POSS", "RBUF", "RVA2", "RVRB", "SEEK", "SIGN", "SYLT", "SYTC", "TALB",
-      "TBPM", "TCOM", "TCON", "TCOP", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL", "TDTG", "TENC", "TEXT", "TFLT",
-      "TIPL", "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMCL", "TMED", "TMOO", "TOAL", "TOFN", "TOLY",
-      "TOPE", "TOWN", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPRO", "TPUB", "TRCK", "TRSN", "TRSO", "TSOA",
-      "TSOP", "TSOT", "TSRC", "TSSE", "TSST", "TSTU", "TXXX", "TYER", "UFID", "USER", "USLT", "WCOM", "WCOP",
-      "WOAF", "WOAR", "WOAS", "WORS", "WPAY", "WPUB", "WXXX"};
-  for (const char *K : Known)
-    FValidFrameIDList.append(QString::fromLatin1(K));
+  // Built once: every tag object shares the one list.
+  static const QStringList Valid = [] {
+    static const char *const Known[] = {
+        "AENC", "ASPI", "APIC", "COMM", "COMR", "ENCR", "EQU2", "ETCO", "GEOB", "GRID", "LINK", "MCDI", "MLLT",
+        "OWNE", "PRIV", "PCNT", "POPM", "POSS", "RBUF", "RVA2", "RVRB", "SEEK", "SIGN", "SYLT", "SYTC", "TALB",
+        "TBPM", "TCOM", "TCON", "TCOP", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL", "TDTG", "TENC", "TEXT", "TFLT",
+        "TIPL", "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMCL", "TMED", "TMOO", "TOAL", "TOFN", "TOLY",
+        "TOPE", "TOWN", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPRO", "TPUB", "TRCK", "TRSN", "TRSO", "TSOA",
+        "TSOP", "TSOT", "TSRC", "TSSE", "TSST", "TSTU", "TXXX", "TYER", "UFID", "USER", "USLT", "WCOM", "WCOP",
+        "WOAF", "WOAR", "WOAS", "WORS", "WPAY", "WPUB", "WXXX"};
+    QStringList L;
+    for (const char *K : Known)
+      L.append(QString::fromLatin1(K));
+    return L;
+  }();
+  FValidFrameIDList = Valid;
 }
 
 TPMKAudioFileID3v2TagClass::~TPMKAudioFileID3v2TagClass() = default;

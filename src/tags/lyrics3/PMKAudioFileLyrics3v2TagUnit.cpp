@@ -79,11 +79,22 @@ bool TPMKLyrics3v2Tag::LoadFromStream(QIODevice &AStream, const QString &, qint6
     return false;
   FTagSize = Stored == 0 ? 0 : quint32(Stored + TrailerSize);
   const qint64 Start = End - FTagSize;
+  QByteArray Tag;
+  if (FTagSize > 0) {
+    if (!AStream.seek(Start))
+      return false;
+    Tag = AStream.read(FTagSize);
+    // The size must lead to the start marker: a trailer whose size takes in other bytes (the
+    // audio) would have them dropped as a tag when the tags are written again.
+    if (!Tag.startsWith("LYRICSBEGIN")) {
+      Clear();
+      return false;
+    }
+  }
   FOffsetInStream = qint32(Start);
   FExists = true;
-  if (FTagSize == 0 || !AStream.seek(Start))
-    return true;
-  ParseTag(AStream.read(FTagSize));
+  if (FTagSize > 0)
+    ParseTag(Tag);
   return true;
 }
 
@@ -95,6 +106,10 @@ bool TPMKLyrics3v2Tag::LoadFromBytes(const QByteArray &ABlock) {
   if (Stored + TrailerSize > ABlock.size())
     return false;
   FTagSize = Stored == 0 ? 0 : quint32(Stored + TrailerSize);
+  if (FTagSize > 0 && !QByteArrayView(ABlock).last(FTagSize).startsWith("LYRICSBEGIN")) {
+    Clear();
+    return false;
+  }
   FOffsetInStream = qint32(ABlock.size() - FTagSize);
   FExists = true;
   if (FTagSize > 0)

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Writes the small seed inputs under fuzz/corpus/<target>/. Run from anywhere; rerunning rewrites them."""
+import os
+import struct
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def put(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def fixed(text, size):
+    return text[:size].ljust(size, b"\0")
+
+
+def synchsafe(n):
+    return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+
+
+# MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, joint stereo: 417-byte frames.
+FRAME_HEADER = b"\xff\xfb\x90\x64"
+
+
+def mpeg_frames(count, xing=False):
+    out = b""
+    for i in range(count):
+        body = bytearray(417 - 4)
+        if i == 0 and xing:
+            # Side info is 32 bytes in MPEG-1 stereo; the Xing header follows it.
+            body[32:32 + 16] = b"Xing" + struct.pack(">II", 3, count) + struct.pack(">I", count * 417)
+        out += FRAME_HEADER + bytes(body)
+    return out
+
+
+def id3v1(title, artist, album, year, comment, track, genre):
+    if track is None:
+        tail = fixed(comment, 30)
+    else:
+        tail = fixed(comment, 28) + b"\0" + bytes([track])
+    return b"TAG" + fixed(title, 30) + fixed(artist, 30) + fixed(album, 30) + fixed(year, 4) + tail + bytes([genre])
+
+
+def id3v2_frame23(fid, body):
+    return fid + struct.pack(">I", len(body)) + b"\0\0" + body
+
+
+def id3v2_frame24(fid, body):
+    return fid + synchsafe(len(body)) + b"\0\0" + body
+
+
+def id3v2_tag(major, frames, flags=0, padding=16):
+    body = frames + b"\0" * padding
+    return b"ID3" + bytes([major, 0, flags]) + synchsafe(len(body)) + body
+
+
+def lyrics3(fields):
+    body = b"LYRICSBEGIN"
+    for fid, value in fields:
+        body += fid + b"%05d" % len(value) + value
+    return body + b"%06d" % len(body) + b"LYRICS200"
+
+
+def ape_item(key, value, flags=0):
+    return struct.pack("<II", len(value), flags) + key + b"\0" + value
+
+
+def ape_tag(items, version=2000, header=True):
+    body = b"".join(items)
+    size = len(body) + 32
+    flags_footer = 0x80000000 if header else 0
+
+    def block(flags):
+        return b"APETAGEX" + struct.pack("<IIII", version, size, len(items), flags) + b"\0" * 8
+
+    out = block(0xA0000000) if header else b""
+    return out + body + block(flags_footer)
+
+
+def main():
+    audio = mpeg_frames(3)
+    tiny_png = b"\x89PNG\r\n\x1a\n" + b"\0" * 24
+
+    put("id3v1", "v10", audio[:64] + id3v1(b"Title", b"Artist", b"Album", b"1999", b"A comment", None, 17))
+    put("id3v1", "v11_track", id3v1(b"T\xe9l\xe9", b"Art", b"", b"20x4", b"Short", 7, 255))
+    put("id3v1", "v11_track0", id3v1(b"", b"", b"", b"", b"Comment thirty bytes long here", 0, 191))
+
+    put("lyrics3", "full", audio[:32] + lyrics3([(b"IND", b"110"), (b"LYR", b"[00:01]line one\r\n[00:02]two"),
+                                                (b"INF", b"info"), (b"EAR", b"Artist"), (b"ETT", b"Title"),
+                                                (b"IMG", b"cover.jpg||Front||[00:00]\r\nback.png||")]))
+    put("lyrics3", "utf8_unknown_id", lyrics3([(b"XYZ", b"skip"), (b"EAL", "\u00e9\u00e8".encode()), (b"AUT", b"")]))
+    put("lyrics3", "empty", b"000000LYRICS200")
+
+    put("ape", "v2_header", audio[:16] + ape_tag([ape_item(b"Title", b"Song"), ape_item(b"Track", b"3/12"),
+                                                 ape_item(b"CD", b"1/2"), ape_item(b"Year", b"2001-05-06"),
+                                                 ape_item(b"M2_Rating", b"me@x=80;40"),
+                                                 ape_item(b"Cover Art (Front)", b"front.png\0" + tiny_png, 2)]))
+    put("ape", "v1_footer_only", ape_tag([ape_item(b"Artist", b"Someone"), ape_item(b"Genre", b"Rock")],
+                                         version=1000, header=False))
+    put("ape", "bad_count", ape_tag([ape_item(b"Album", b"x")])[:-16] + struct.pack("<I", 1000) + b"\0" * 12)
+
+    put("id3v2", "v23", id3v2_tag(3, id3v2_frame23(b"TIT2", b"\x00Title") +
+                                  id3v2_frame23(b"TPE1", b"\x01\xff\xfeA\x00r\x00") +
+                                  id3v2_frame23(b"COMM", b"\x00engdesc\x00text") +
+                                  id3v2_frame23(b"APIC", b"\x00image/png\x00\x03pic\x00" + tiny_png)))
+    put("id3v2", "v24", id3v2_tag(4, id3v2_frame24(b"TIT2", b"\x03Titl\xc3\xa9") +
+                                  id3v2_frame24(b"TXXX", b"\x03REPLAYGAIN_TRACK_GAIN\x00-3.2 dB") +
+                                  id3v2_frame24(b"POPM", b"a@b\x00\xc8\x00\x00\x00\x05") +
+                                  id3v2_frame24(b"USLT", b"\x00engdesc\x00lyrics")))
+    put("id3v2", "v23_unsync", id3v2_tag(3, id3v2_frame23(b"TIT2", b"\x00\xff\x00\xe0x"), flags=0x80))
+    put("id3v2", "v22", id3v2_tag(2, b"TT2" + struct.pack(">I", 6)[1:] + b"\x00Title" +
+                                  b"COM" + struct.pack(">I", 9)[1:] + b"\x00eng\x00note"))
+
+    # The MPEG stream target takes a first byte that chooses the start of the search.
+    put("mpeg", "cbr", b"\0" + mpeg_frames(4))
+    put("mpeg", "xing", b"\0" + mpeg_frames(4, xing=True))
+    put("mpeg", "id3_then_frames", b"\0" + id3v2_tag(3, id3v2_frame23(b"TIT2", b"\x00T")) + mpeg_frames(3))
+
+    put("mpeg_checker", "cbr", mpeg_frames(4))
+    put("mpeg_checker", "xing_id3v1", mpeg_frames(4, xing=True) + id3v1(b"T", b"A", b"B", b"2000", b"", 1, 0))
+    put("mpeg_checker", "garbage_between", mpeg_frames(2) + b"junk" * 8 + mpeg_frames(2))
+
+    # A whole file for the audio file object: tags at both ends around a few frames.
+    v2 = id3v2_tag(3, id3v2_frame23(b"TIT2", b"\x00Title") + id3v2_frame23(b"TRCK", b"\x003/9"))
+    v1 = id3v1(b"T1", b"A1", b"B1", b"1999", b"c", 4, 12)
+    ape = ape_tag([ape_item(b"Artist", b"Ape artist"), ape_item(b"REPLAYGAIN_TRACK_GAIN", b"-6.5 dB")])
+    lyr = lyrics3([(b"IND", b"100"), (b"LYR", b"la la"), (b"EAR", b"Ly artist")])
+    put("audiofile", "all_tags", v2 + mpeg_frames(3, xing=True) + ape + lyr + v1)
+    put("audiofile", "lyrics_v1", mpeg_frames(2) + lyr + v1)
+    put("audiofile", "ape_only", v2 + mpeg_frames(2) + ape)
+
+
+if __name__ == "__main__":
+    main()
