@@ -130,7 +130,7 @@ TEST_F(JoinResult, JoinedMP3CarriesTheTypedTagsAndPassesTheAnalysis) {
   EXPECT_TRUE(Sheet.contains("  TRACK 02 AUDIO\r\n    PERFORMER \"Artist Two\"\r\n    TITLE \"Second Song\"\r\n"));
 }
 
-TEST_F(JoinResult, WaveResultIsNotAnalysableAndItsTagsFailIntoTheLog) {
+TEST_F(JoinResult, WaveResultIsNotAnalysedAndItsTagsFailIntoTheLog) {
   TSPWMainForm Form;
   Form.show();
   const QStringList Sources = {FHome.filePath(S("w1.wav")), FHome.filePath(S("w2.wav"))};
@@ -138,7 +138,8 @@ TEST_F(JoinResult, WaveResultIsNotAnalysableAndItsTagsFailIntoTheLog) {
     ASSERT_TRUE(WriteTestWave(F, 0.5));
     Form.AddFile(F);
   }
-  // Chosen for MP3, the box stays checked when Wave is chosen after it.
+  // Chosen for MP3, the box stays checked (and stored) when Wave is chosen after it, but a WAVE
+  // result is not analysed, so the summary does not call it damaged.
   Form.EncodeToComboBox->setCurrentIndex(3);
   Form.PostAnalyseCheckBox->setChecked(true);
   Form.EncodeToComboBox->setCurrentIndex(7); // Wave
@@ -147,10 +148,9 @@ TEST_F(JoinResult, WaveResultIsNotAnalysableAndItsTagsFailIntoTheLog) {
   const QString Result = FHome.filePath(S("joined.wav"));
   const TSummary Summary = JoinTo(Form, Result);
   ASSERT_TRUE(Summary.Shown);
-  EXPECT_TRUE(Form.LastJoin().PostAnalysed);
-  EXPECT_FALSE(Form.LastJoin().AnalysisOK);
-  EXPECT_EQ(Summary.Analysis, Misc(38));
-  EXPECT_EQ(Summary.AnalysisStyle, S("color: red;"));
+  EXPECT_TRUE(Form.PostAnalyseCheckBox->isChecked());
+  EXPECT_FALSE(Form.LastJoin().PostAnalysed);
+  EXPECT_FALSE(Summary.AnalysisVisible);
   // The failed tagging is not shown to the user, but logged with a report.
   QFile Log(FGlobal->LogFilename());
   ASSERT_TRUE(Log.open(QIODevice::ReadOnly));

@@ -230,10 +230,13 @@ void TSPWMainForm::FinishJoin() {
   if (GenerateCueCheckBox->isChecked())
     CueWritten = WriteCueSheet();
   FAnalyseResultList.clear();
-  const bool PostAnalyse = PostAnalyseCheckBox->isChecked();
+  // The box counts only where it is offered (MP3 and FLAC output): a result the analyser does
+  // not take must not be reported as damaged.
+  const bool PostAnalyse = PostAnalyseCheckBox->isChecked() &&
+                           (FEncodeMode == TEncoderMode::emToMP3 || FEncodeMode == TEncoderMode::emToFLAC);
   if (PostAnalyse && FHooks.SilentAnalysis)
     FAnalyseResultList = FHooks.SilentAnalysis(FResultFilename);
-  // A result the analyser does not take (neither MPEG nor FLAC) gives no entry: not OK.
+  // An analysis that gave no entry (the file could not be read) is not OK.
   const bool AnalysisOK = !FAnalyseResultList.isEmpty() && FAnalyseResultList.first() == 0;
   if (FMinimized) {
     showNormal();
