@@ -466,19 +466,16 @@ bool TSPWMainForm::SaveColumnLayout() {
   VST->ResetSortColumn();
   const QString Name = Global()->ColumnsFilename();
   QDir().mkpath(QFileInfo(Name).absolutePath());
-  const QString Temp = Name + QLatin1Char('~');
-  QFile File(Temp);
-  if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+  // Written beside the old layout and renamed over it: a failed write keeps the old one.
+  QSaveFile File(Name);
+  if (!File.open(QIODevice::WriteOnly))
     return false;
   const QByteArray State = VST->header()->saveState();
-  const bool Written = File.write(State) == State.size();
-  File.close();
-  if (!Written) {
-    QFile::remove(Temp);
+  if (File.write(State) != State.size()) {
+    File.cancelWriting();
     return false;
   }
-  QFile::remove(Name);
-  return QFile::rename(Temp, Name);
+  return File.commit();
 }
 
 void TSPWMainForm::DeleteLeftoverTempFiles() {
