@@ -170,10 +170,11 @@ TEST_F(OutputTagging, FailedMPEGWriteGoesIntoTheErrorList) {
   EXPECT_EQ(Errors[0].ExceptionClass, S("EPMKAudioFile"));
   EXPECT_EQ(Errors[0].ExceptionFile, Result);
   // The stack is taken where the writer raised the error, not where it was caught.
-  if (TSWCallStack::HasSourceLines())
+  if (TSWCallStack::HasSourceLines()) {
     EXPECT_TRUE(Errors[0].CallStack.contains(S("<class>TPMKAudioFile</class>\n"
                                                "<procedure>ApplyID3AndLyricsTagsToMPEGFile</procedure>")))
         << Errors[0].CallStack.toStdString();
+  }
   EXPECT_EQ(ReadAll(Result), Before);
   EXPECT_TRUE(QFileInfo::exists(ID3v2Cache));
   // With a list the caller reports: no report file, no error line of its own.
