@@ -427,8 +427,9 @@ TEST_F(WindowQuality, CommandsHaveTheirHintsAsTooltips) {
     if (!C)
       continue;
     for (const TRTProperty &P : C->Properties)
-      if (P.Name.compare(QLatin1String("Hint"), Qt::CaseInsensitive) == 0)
+      if (P.Name.compare(QLatin1String("Hint"), Qt::CaseInsensitive) == 0) {
         EXPECT_EQ(A->toolTip(), P.Value) << A->objectName().toStdString();
+      }
   }
   // The toolbar shows them on its buttons too.
   auto *Bar = Form.findChild<QToolBar *>(QStringLiteral("MainToolBar"));
@@ -579,7 +580,7 @@ TEST_F(WindowQuality, DoubleClickAndRightClickOnARow) {
 
   // The menu key opens it under the current row.
   Form.VST->SelectRows({2});
-  QContextMenuEvent Key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+  QContextMenuEvent Key(QContextMenuEvent::Keyboard, QPoint(5, 5), Form.VST->viewport()->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(Form.VST->viewport(), &Key);
   ASSERT_TRUE(WaitFor([&Form] { return Form.PopupMenu->isVisible(); }, 2000));
   const QRect Row = Form.VST->visualRect(Form.Model->index(2, 0));
@@ -688,8 +689,9 @@ TEST_F(WindowQuality, HiddenColumnsAreKeptInTheLayoutFile) {
   EXPECT_EQ(Again.VST->header()->hiddenSectionCount(), TJoinListModel::colCount - 1);
   std::unique_ptr<QMenu> Menu(Again.VST->CreateColumnMenu(nullptr));
   for (QAction *A : Menu->actions())
-    if (A->isChecked())
+    if (A->isChecked()) {
       EXPECT_FALSE(A->isEnabled());
+    }
   Again.VST->SetColumnVisible(3, true);
   EXPECT_FALSE(Again.VST->header()->isSectionHidden(3));
   EXPECT_GE(Again.VST->header()->sectionSize(3), 20);

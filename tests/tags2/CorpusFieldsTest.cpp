@@ -54,8 +54,9 @@ TEST(CorpusFields, MP3TagsAgreeWithTagLib) {
     const QJsonObject Tags = Ref.value(QStringLiteral("tags")).toObject();
     EXPECT_EQ(F.ID3v1Tag()->Exists(), Tags.contains(QStringLiteral("id3v1")));
     // TagLib does not look for an APE tag in front of a Lyrics3v2 tag; we do.
-    if (!F.Lyrics3Tag()->Exists())
+    if (!F.Lyrics3Tag()->Exists()) {
       EXPECT_EQ(F.APEv2Tag()->Exists(), Tags.contains(QStringLiteral("ape")));
+    }
     if (Tags.contains(QStringLiteral("id3v1"))) {
       const QJsonObject V1 = Tags.value(QStringLiteral("id3v1")).toObject();
       const TPMKID3v1Tag &T = *F.ID3v1Tag();

@@ -18,7 +18,7 @@ struct TTagJob {
   quint32 Padding = 0;
   bool WriteID3v1Cache = true;
   bool ClearID31 = false;
-  QString Lyrics3Cache;
+  QString Lyrics3Cache = {};
 };
 
 void ApplyTags(const QString &AFile, const TTagJob &AJob) {

@@ -96,7 +96,8 @@ bool TPMKAPEv2Tag::LoadFromStream(QIODevice &AStream, const QString &, qint64 AO
     if (!AStream.seek(Start))
       return false;
     const QByteArray Header = AStream.read(HeaderSize);
-    if (!Header.startsWith("APETAGEX")) {
+    // A header cut short by the end of the file is as broken as one without its key.
+    if (Header.size() < HeaderSize || !Header.startsWith("APETAGEX")) {
       // A broken header: the block is known but nothing in it is trusted.
       FBadHeader = true;
       FOffsetInStream = qint32(Start + HeaderSize);
