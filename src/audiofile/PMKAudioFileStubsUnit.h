@@ -5,6 +5,12 @@
 #include "PMKAudioFileAPEv2TagUnit.h"
 #include "PMKAudioFileID3v1TagUnit.h"
 #include "PMKAudioFileLyrics3v2TagUnit.h"
+#include "PMKAACFileUnit.h"
+#include "PMKAudioFileMPCFileUnit.h"
+#include "PMKAudioFileMonkeyFileUnit.h"
+#include "PMKAudioFileWavePackUnit.h"
+#include "PMKWAVFileUnit.h"
+#include "PMKWavTagUnit.h"
 
 // Containers and tag formats whose readers do not exist yet: they never recognise a stream, so
 // the audio file object treats such files through the unknown-file class.
@@ -33,22 +39,6 @@ class TPMKAudioFileOGGVorbisFile : public TPMKUnreadFile {
 public:
   TPMKAudioFileOGGVorbisFile() : TPMKUnreadFile(QStringLiteral("OGG")) {}
 };
-class TPMKAudioFileMPCFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileMPCFile() : TPMKUnreadFile(QStringLiteral("MPC")) {}
-};
-class TPMKAudioFileMonkeyFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileMonkeyFile() : TPMKUnreadFile(QStringLiteral("APE")) {}
-};
-class TPMKAudioFileWavePackFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileWavePackFile() : TPMKUnreadFile(QStringLiteral("APE")) {}
-};
-class TPMKAACFile : public TPMKUnreadFile {
-public:
-  TPMKAACFile() : TPMKUnreadFile(QStringLiteral("AAC")) {}
-};
 class TM4AFile : public TPMKUnreadFile {
 public:
   TM4AFile() : TPMKUnreadFile(QStringLiteral("M4A")) {}
@@ -56,10 +46,6 @@ public:
 class TPMKAudioFileWMAFile : public TPMKUnreadFile {
 public:
   TPMKAudioFileWMAFile() : TPMKUnreadFile(QStringLiteral("WMA")) {}
-};
-class TPMKWAVFile : public TPMKUnreadFile {
-public:
-  TPMKWAVFile() : TPMKUnreadFile(QStringLiteral("WAV")) {}
 };
 
 // Trailing tags (ID3v1, Lyrics3v2, APEv2) are read with ASeekOrigin soEnd and AOffset = the
@@ -97,8 +83,4 @@ public:
 class TM4ATag : public TPMKUnreadTag {
 public:
   TM4ATag() : TPMKUnreadTag(QStringLiteral("M4A")) {}
-};
-class TPMKWavTag : public TPMKUnreadTag {
-public:
-  TPMKWavTag() : TPMKUnreadTag(QStringLiteral("WAV")) {}
 };
