@@ -77,7 +77,7 @@ void TPMKAACFile::LoadFromStream(QIODevice &AStream, const QString &AFilename, q
     FHeaderTypeID = HeaderADTS;
 
   if (FHeaderTypeID == HeaderADIF) {
-    const QByteArray H = AStream.read(32);
+    const QByteArray H = AStream.read(96);
     qint64 A = Bits(H, 32, 1) ? 107 : 35;
     FBitRateTypeID = Bits(H, A, 1) ? BitRateVBR : BitRateCBR;
     FBitRateRaw = Bits(H, A + 1, 23);
@@ -85,7 +85,15 @@ void TPMKAACFile::LoadFromStream(QIODevice &AStream, const QString &AFilename, q
     FMPEGVersionID = VersionMPEG4;
     FProfileID = quint8(Bits(H, A, 2) + 1);
     FAACSampleRate = SampleRates[Bits(H, A + 2, 4)];
-    FAACChannels = quint8(Bits(H, A + 6, 4) + Bits(H, A + 10, 4) + Bits(H, A + 14, 4) + Bits(H, A + 18, 2));
+    // The program configuration lists its elements; a channel pair element carries two channels.
+    const quint32 Elements = Bits(H, A + 6, 4) + Bits(H, A + 10, 4) + Bits(H, A + 14, 4);
+    qint64 P = A + 27; // behind the element counts, the associated data and coupling counts
+    for (const int Extra : {4, 4, 3}) // mono and stereo mixdown, matrix mixdown
+      P += Bits(H, P, 1) ? 1 + Extra : 1;
+    quint32 Channels = Bits(H, A + 18, 2);
+    for (quint32 I = 0; I < Elements; ++I, P += 5)
+      Channels += Bits(H, P, 1) ? 2 : 1;
+    FAACChannels = quint8(qMin<quint32>(Channels, 255));
   } else if (FHeaderTypeID == HeaderADTS) {
     qint64 Total = 0;
     quint32 Frames = 0;

@@ -145,7 +145,8 @@ void TPMKAudioFileMPCFile::LoadFromStream(QIODevice &AStream, const QString &AFi
   FExists = FValid = true;
   const bool SV7 = Version == 7 || Version == 71;
   FFrameCount = Version == 4 ? Dword1 >> 16 : Dword1;
-  FSampleRate = SampleRates[Byte(10) & 3];
+  // Versions 4 to 6 have no sample rate field: they are always 44.1 kHz.
+  FSampleRate = SV7 ? SampleRates[Byte(10) & 3] : 44100;
   if (SV7)
     FChannels = (Byte(11) & 0x40) ? 2 : 1;
   else

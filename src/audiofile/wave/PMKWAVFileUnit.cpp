@@ -81,6 +81,7 @@ void TPMKWAVFile::LoadFromStream(QIODevice &AStream, const QString &AFilename, q
   LISTPosition = LISTSize = 0;
   FWaveFmtHeader = {};
   FRIFFSize = FDataSize = 0;
+  FFormatCode = 0;
   FBitrate = FDuration = FSampleRate = FBitsPerSample = FFileSize = 0;
   FChannels = 0;
   const qint64 Start = AStream.pos();
@@ -97,17 +98,21 @@ void TPMKWAVFile::LoadFromStream(QIODevice &AStream, const QString &AFilename, q
   bool DataSeen = false;
   const qint64 StreamSize = AStream.size();
   TPMKRiff::Walk(AStream, [&](const TPMKRiffChunk &AChunk) {
-    if (AChunk.IsId("fmt ") && !FmtSeen) {
-      // A short "fmt " chunk gives what it holds; the rest stays 0.
-      char Body[16] = {};
+    if (AChunk.IsId("fmt ") && !FmtSeen && AChunk.Size >= 16) {
+      // A "fmt " chunk shorter than its 16 fixed bytes says nothing.
+      char Body[40] = {};
       if (AStream.seek(AChunk.Start + 8))
-        AStream.read(Body, qMin<qint64>(16, AChunk.Size));
+        AStream.read(Body, qMin<qint64>(sizeof Body, AChunk.Size));
       FWaveFmtHeader.CompressionCode = qFromLittleEndian<quint16>(Body);
       FWaveFmtHeader.NumberOfChannels = qFromLittleEndian<quint16>(Body + 2);
       FWaveFmtHeader.SampleRate = qFromLittleEndian<quint32>(Body + 4);
       FWaveFmtHeader.AverageBytesPerSecond = qFromLittleEndian<quint32>(Body + 8);
       FWaveFmtHeader.BlockAlign = qFromLittleEndian<quint16>(Body + 12);
       FWaveFmtHeader.SignificantBytesperSample = qFromLittleEndian<quint16>(Body + 14);
+      // The extensible format names its real format in the first two bytes of its sub-format.
+      FFormatCode = FWaveFmtHeader.CompressionCode;
+      if (FFormatCode == ExtensibleFormat && AChunk.Size >= 40)
+        FFormatCode = qFromLittleEndian<quint16>(Body + 24);
       FmtSeen = true;
     } else if (AChunk.IsInfoList()) {
       if (AChunk.Start + 12 <= 0xFFFFFFFF) {
@@ -134,7 +139,7 @@ void TPMKWAVFile::LoadFromStream(QIODevice &AStream, const QString &AFilename, q
   if (H.AverageBytesPerSecond > 0)
     FDuration = RoundToUInt(double(DataSeen ? FDataSize : FRIFFSize) / H.AverageBytesPerSecond);
   FSampleRate = H.SampleRate;
-  FProfileName = CompressionText(H.CompressionCode);
+  FProfileName = CompressionText(FFormatCode);
 }
 
 void TPMKWAVFile::RewriteInfoList(QIODevice &ASource, QIODevice &AOut, const QByteArray *AListChunk,
@@ -165,7 +170,7 @@ void TPMKWAVFile::RewriteInfoList(QIODevice &ASource, QIODevice &AOut, const QBy
 
   if (!AOut.seek(0))
     Fail(AOut.errorString());
-  Put(AOut, "RIFF\0\0\0\0WAVE");
+  Put(AOut, QByteArrayView("RIFF\0\0\0\0WAVE", 12));
   bool Written = false;
   QString Problem;
   const TPMKRiffForm Form = TPMKRiff::Walk(ASource, [&](const TPMKRiffChunk &AChunk) {

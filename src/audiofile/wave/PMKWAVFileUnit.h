@@ -47,6 +47,10 @@ public:
   const TWaveFmtHeader &WaveFmtHeader() const { return FWaveFmtHeader; }
   quint32 RIFFSize() const { return FRIFFSize; }
   bool Valid() const { return FValid; }
+  // The format the audio is in: the compression code, or for the extensible format (FFFE hex)
+  // the code its sub-format names.
+  quint16 FormatCode() const { return FFormatCode; }
+  static constexpr quint16 ExtensibleFormat = 0xFFFE;
   // The size of the "data" chunk as far as the stream holds it; 0 without one.
   quint32 DataSize() const { return FDataSize; }
 
@@ -59,5 +63,6 @@ private:
   TWaveFmtHeader FWaveFmtHeader;
   quint32 FRIFFSize = 0;
   quint32 FDataSize = 0;
+  quint16 FFormatCode = 0;
   bool FValid = false;
 };

@@ -14,6 +14,7 @@ constexpr quint32 MaxBlockSize = 0x1000000;
 constexpr quint32 FlagMono = 4;
 constexpr quint32 FlagHybrid = 8;
 constexpr quint32 FlagFloat = 0x80;
+constexpr quint32 FlagDSD = 0x80000000;
 
 constexpr quint32 SampleRates[15] = {6000,  8000,  9600,  11025, 12000, 16000, 22050, 24000,
                                      32000, 44100, 48000, 64000, 88200, 96000, 192000};
@@ -21,6 +22,7 @@ constexpr quint32 SampleRates[15] = {6000,  8000,  9600,  11025, 12000, 16000, 2
 constexpr quint8 IdRIFFHeader = 0x21;
 constexpr quint8 IdChannelInfo = 0x0D;
 constexpr quint8 IdSampleRate = 0x27;
+constexpr quint8 IdDSDBlock = 0x0E;
 
 quint32 RoundToUInt(double AValue) {
   if (!(AValue > 0))
@@ -174,6 +176,14 @@ void TPMKAudioFileWavePackFile::LoadFromStream(QIODevice &AStream, const QString
       else if (S.Id == IdChannelInfo && S.Data.size() >= 1 && quint8(S.Data[0]) > 0)
         FmtChannels = quint8(S.Data[0]);
     }
+    // DSD audio states its rate in bytes of eight one-bit samples, shifted down once more by
+    // the first byte of its DSD block.
+    if (B.Flags & FlagDSD)
+      for (const TSubBlock &S : Subs)
+        if (S.Id == IdDSDBlock && S.Data.size() >= 1 && quint8(S.Data[0]) < 8) {
+          FWavSampleRate <<= quint8(S.Data[0]);
+          break;
+        }
     FFormatTag = (B.Flags & FlagFloat) ? 3 : 1;
     FWavBitrate = double(FWavSampleRate) * FmtChannels * qMax(FBits, 0) / 1000;
     FValid = FWavSampleRate > 0;
@@ -182,15 +192,17 @@ void TPMKAudioFileWavePackFile::LoadFromStream(QIODevice &AStream, const QString
     return;
 
   FBlockVersion = B.Version;
-  // The block's mono flag decides between one and two channels; only a file with more than two
-  // (told by its stored header or its channel information) reports them all.
-  FWavChannels = (B.Flags & FlagMono) ? 1 : qMax(2, FmtChannels);
+  // The first block's mono flag decides between one and two channels; a file with more than two
+  // (told by its stored header or its channel information) keeps its channels in several blocks,
+  // the first of them possibly mono, and reports them all.
+  FWavChannels = FmtChannels > 2 ? FmtChannels : (B.Flags & FlagMono) ? 1 : 2;
   FTotalSamples = B.TotalSamples >= 0 ? B.TotalSamples : CountSamples(AStream, AOffset);
   if (FWavSampleRate > 0)
     FWavDuration = double(FTotalSamples) / FWavSampleRate;
   FHybrid = B.Flags & FlagHybrid;
+  // A lossy (hybrid) file reports what its blocks take per second, the tags at the end counted in.
   if (FWavDuration > 0 && FHybrid)
-    FWavBitrate = double(qMax<qint64>(0, StreamSize - qint64(B.Size))) * 8 / (FWavDuration * 1000);
+    FWavBitrate = double(qMax<qint64>(0, StreamSize - AOffset)) * 8 / (FWavDuration * 1000);
 
   FExists = true;
   FVersion = QStringLiteral("WavePack (v. %1)").arg(4);
