@@ -59,7 +59,7 @@ struct TRun {
 };
 
 // Runs a program without a shell; -1 when it could not start or did not end in time.
-inline TRun Run(const QString &AProgram, const QStringList &AArguments, const QByteArray &AInput = {}) {
+inline TRun RunProgram(const QString &AProgram, const QStringList &AArguments, const QByteArray &AInput = {}) {
   TRun R;
   QProcess P;
   P.start(AProgram, AArguments);
@@ -81,7 +81,7 @@ inline TRun Run(const QString &AProgram, const QStringList &AArguments, const QB
 
 // Decodes the whole file; true when ffmpeg finished and reported no error.
 inline bool FFmpegDecodesCleanly(const QString &AFile, QByteArray *AErrors = nullptr) {
-  const TRun R = Run(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+  const TRun R = RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                                                 QStringLiteral("-i"), AFile, QStringLiteral("-f"), QStringLiteral("null"),
                                                 QStringLiteral("-")});
   if (AErrors)
@@ -91,19 +91,19 @@ inline bool FFmpegDecodesCleanly(const QString &AFile, QByteArray *AErrors = nul
 
 // A Python snippet under the system interpreter (where mutagen lives); its standard output.
 inline TRun Python(const QString &AScript, const QStringList &AArguments) {
-  return Run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), AScript} + AArguments);
+  return RunProgram(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), AScript} + AArguments);
 }
 
 // exiftool's tags of a file as one JSON object.
 inline QJsonObject ExifTool(const QString &AFile) {
-  const TRun R = Run(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-charset"),
+  const TRun R = RunProgram(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-charset"),
                                                   QStringLiteral("utf8"), AFile});
   return QJsonDocument::fromJson(R.Out).array().at(0).toObject();
 }
 
 // mediainfo's general section as one JSON object.
 inline QJsonObject MediaInfoGeneral(const QString &AFile) {
-  const TRun R = Run(QStringLiteral("mediainfo"), {QStringLiteral("--Output=JSON"), AFile});
+  const TRun R = RunProgram(QStringLiteral("mediainfo"), {QStringLiteral("--Output=JSON"), AFile});
   const QJsonArray Tracks = QJsonDocument::fromJson(R.Out).object()[QStringLiteral("media")].toObject()[QStringLiteral("track")].toArray();
   for (const QJsonValue &T : Tracks)
     if (T.toObject()[QStringLiteral("@type")].toString() == QLatin1String("General"))

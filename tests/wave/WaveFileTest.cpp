@@ -263,17 +263,17 @@ class TScratchMount {
 public:
   explicit TScratchMount(const QString &ADir, const QString &AOptions) : FDir(ADir) {
     QDir().mkpath(ADir);
-    FMounted = Run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), AOptions,
+    FMounted = RunProgram(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), AOptions,
                                              QStringLiteral("tmpfs"), ADir})
                    .ExitCode == 0;
   }
   ~TScratchMount() {
     if (FMounted)
-      Run(QStringLiteral("umount"), {FDir});
+      RunProgram(QStringLiteral("umount"), {FDir});
   }
   bool Mounted() const { return FMounted; }
   bool Remount(const QString &AOptions) {
-    return Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,") + AOptions, FDir}).ExitCode == 0;
+    return RunProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,") + AOptions, FDir}).ExitCode == 0;
   }
 
 private:
