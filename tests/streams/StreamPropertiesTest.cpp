@@ -307,6 +307,12 @@ TEST(WavPack, StreamProperties) {
       {"a rate of its own and four channels", Block((15u << 23) | 1, 10000, SubBlock(0x27, U32LE(1000).left(3)) +
                                                                             SubBlock(0x0D, Bytes({4, 0x33}))),
        4, 1000, 16, 10, 64},
+      {"a stored header larger than the first read",
+       Block(Rate44100 | 1, 441000,
+             SubBlock(0x21, QByteArray(RiffHeader(2, 44100, 16)).insert(12, QByteArray("junk") + U32LE(30000) +
+                                                                                QByteArray(30000, 'j'))) +
+                 SubBlock(0x0A, Audio)),
+       2, 44100, 16, 10, 1411},
       {"six channels in the stored header", Block(Rate44100 | 1 | 4, 441000, SubBlock(0x21, RiffHeader(6, 44100, 16))), 6,
        44100, 16, 10, 4234},
   };

@@ -110,7 +110,7 @@ void TPMKAudioFileMPCFile::LoadFromStream(QIODevice &AStream, const QString &AFi
   const qint64 StreamSize = AStream.size();
   const qint64 Start = AStream.pos();
   if (AStream.peek(4) == "MPCK") {
-    LoadSV8(AStream, Start);
+    LoadSV8(AStream, Start, StreamSize);
     return;
   }
   if (StreamSize == 0 || AOffset < 0 || !AStream.seek(AOffset))
@@ -160,17 +160,33 @@ void TPMKAudioFileMPCFile::LoadFromStream(QIODevice &AStream, const QString &AFi
   FEncoder = EncoderText(Byte(27));
 }
 
-void TPMKAudioFileMPCFile::LoadSV8(QIODevice &AStream, qint64 AStart) {
+void TPMKAudioFileMPCFile::LoadSV8(QIODevice &AStream, qint64 AStart, qint64 AStreamSize) {
   FIsSV8 = true;
   FSampleRate = 44100;
   quint64 Samples = 0;
   quint32 StreamVersion = 8;
-  const qint64 StreamSize = AStream.size();
+  const qint64 StreamSize = AStreamSize;
+  // The packets are walked through a window of the stream: a seek on the device would drop its
+  // buffer and read again for every packet.
+  constexpr qint64 WindowSize = 65536;
+  qint64 WindowStart = AStart;
+  // The device is at the start already; nothing is asked past the end, which would cost a read.
+  QByteArray Window = AStream.read(qBound<qint64>(0, StreamSize - AStart, WindowSize));
+  auto Bytes = [&](qint64 APos, qint64 ACount) -> QByteArrayView {
+    const qint64 WindowEnd = WindowStart + Window.size();
+    const bool Inside = APos >= WindowStart && APos <= WindowEnd && (APos + ACount <= WindowEnd || WindowEnd >= StreamSize);
+    if (!Inside) {
+      Window.clear();
+      WindowStart = APos;
+      if (AStream.seek(APos))
+        Window = AStream.read(qBound<qint64>(0, StreamSize - APos, qMax(ACount, WindowSize)));
+    }
+    const qint64 Offset = APos - WindowStart;
+    return QByteArrayView(Window).sliced(Offset, qMin<qint64>(ACount, Window.size() - Offset));
+  };
   qint64 Pos = AStart + 4;
   while (Pos + 3 <= StreamSize) {
-    if (!AStream.seek(Pos))
-      break;
-    const QByteArray Head = AStream.read(11);
+    const QByteArrayView Head = Bytes(Pos, 11);
     quint64 Size = 0;
     int SizeLength = 0;
     if (Head.size() < 3 || !ReadVarSize(Head, 2, Size, SizeLength))
@@ -181,8 +197,7 @@ void TPMKAudioFileMPCFile::LoadSV8(QIODevice &AStream, qint64 AStart) {
       break;
     const qint64 End = Pos + qint64(Size);
     if (Key == "SH") {
-      AStream.seek(Pos + 2 + SizeLength);
-      const QByteArray Body = AStream.read(qMin<qint64>(End, StreamSize) - AStream.pos());
+      const QByteArrayView Body = Bytes(Pos + 2 + SizeLength, qMin<qint64>(End, StreamSize) - (Pos + 2 + SizeLength));
       qsizetype At = 4; // behind the CRC
       quint64 Silence = 0;
       int Length = 0;
@@ -195,7 +210,7 @@ void TPMKAudioFileMPCFile::LoadSV8(QIODevice &AStream, qint64 AStart) {
         }
       }
       if (Body.size() >= 2 && End <= StreamSize) {
-        const quint16 W = qFromBigEndian<quint16>(Body.constData() + Body.size() - 2);
+        const quint16 W = qFromBigEndian<quint16>(Body.data() + Body.size() - 2);
         const quint32 Index = W >> 13;
         FSampleRate = Index < std::size(SampleRates) ? SampleRates[Index] : 0;
         FChannels = quint8(((W >> 4) & 15) + 1);

@@ -29,7 +29,7 @@ public:
   qint64 APEnd() const { return FAPEnd; }
 
 private:
-  void LoadSV8(QIODevice &AStream, qint64 AStart);
+  void LoadSV8(QIODevice &AStream, qint64 AStart, qint64 AStreamSize);
 
   QString FIntFilename;
   bool FIsSV8 = false;

@@ -60,13 +60,16 @@ bool ReadBlockHeader(QByteArrayView ABytes, TBlockHeader &AHeader) {
 struct TSubBlock {
   quint8 Id = 0;
   QByteArrayView Data;
+  bool Cut = false; // the bytes read end inside it
 };
 
-// The sub-blocks behind the block header, as far as the block holds them.
+constexpr quint8 IdBitstream = 0x0A;
+
+// The sub-blocks behind the block header up to the audio bitstream, as far as ABlock holds them.
 std::vector<TSubBlock> SubBlocks(QByteArrayView ABlock) {
   std::vector<TSubBlock> Result;
   qsizetype Pos = BlockHeaderSize;
-  while (Pos + 2 <= ABlock.size()) {
+  while (Pos + 2 <= ABlock.size() && (quint8(ABlock[Pos]) & 0x3F) != IdBitstream) {
     const quint8 Id = quint8(ABlock[Pos]);
     qsizetype Words = quint8(ABlock[Pos + 1]);
     qsizetype Header = 2;
@@ -78,8 +81,11 @@ std::vector<TSubBlock> SubBlocks(QByteArrayView ABlock) {
     }
     const qsizetype Bytes = Words * 2;
     const qsizetype DataSize = (Id & 0x40) && Bytes > 0 ? Bytes - 1 : Bytes;
-    if (Pos + Header + Bytes > ABlock.size())
+    if (Pos + Header + Bytes > ABlock.size()) {
+      if (Pos + Header <= ABlock.size())
+        Result.push_back({quint8(Id & 0x3F), ABlock.sliced(Pos + Header), true});
       break;
+    }
     Result.push_back({quint8(Id & 0x3F), ABlock.sliced(Pos + Header, DataSize)});
     Pos += Header + Bytes;
   }
@@ -131,8 +137,14 @@ void TPMKAudioFileWavePackFile::LoadFromStream(QIODevice &AStream, const QString
   const QByteArray First = AStream.peek(BlockHeaderSize);
   if (!ReadBlockHeader(First, B) || B.Size < BlockHeaderSize - 8 || B.Size > MaxBlockSize)
     return;
-  const QByteArray Block = AStream.read(qint64(B.Size) + 8);
-  const std::vector<TSubBlock> Subs = SubBlocks(Block);
+  // The metadata comes first in a block: most of the time its first bytes hold all of it.
+  const qint64 BlockSize = qint64(B.Size) + 8;
+  QByteArray Block = AStream.read(qMin<qint64>(BlockSize, 16384));
+  std::vector<TSubBlock> Subs = SubBlocks(Block);
+  if (!Subs.empty() && Subs.back().Cut && Subs.back().Id == IdRIFFHeader && Block.size() < BlockSize) {
+    Block += AStream.read(BlockSize - Block.size());
+    Subs = SubBlocks(Block);
+  }
 
   qint32 FmtChannels = 0;
   quint32 AverageBytesPerSecond = 0;
