@@ -19,6 +19,7 @@ packages=(
   lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain ffmpeg
   # tests and benchmarks
   libgtest-dev libgmock-dev python3-mutagen libtag1-dev mp3val libjmac-java default-jre-headless
+  libimage-exiftool-perl
   xvfb xauth
 )
 

@@ -3,8 +3,10 @@
 #include "PMKAudioFileAbstractTagTypesUnit.h"
 #include "PMKAudioFileAbstractTypesUnit.h"
 #include "PMKAudioFileAPEv2TagUnit.h"
+#include "PMKAudioFileASFTagUnit.h"
 #include "PMKAudioFileID3v1TagUnit.h"
 #include "PMKAudioFileLyrics3v2TagUnit.h"
+#include "PMKAudioFileWMAFileUnit.h"
 
 // Containers and tag formats whose readers do not exist yet: they never recognise a stream, so
 // the audio file object treats such files through the unknown-file class.
@@ -53,10 +55,6 @@ class TM4AFile : public TPMKUnreadFile {
 public:
   TM4AFile() : TPMKUnreadFile(QStringLiteral("M4A")) {}
 };
-class TPMKAudioFileWMAFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileWMAFile() : TPMKUnreadFile(QStringLiteral("WMA")) {}
-};
 class TPMKWAVFile : public TPMKUnreadFile {
 public:
   TPMKWAVFile() : TPMKUnreadFile(QStringLiteral("WAV")) {}
@@ -89,10 +87,6 @@ public:
 class TPMKAudioFileVorbisCommentTag : public TPMKUnreadTag {
 public:
   TPMKAudioFileVorbisCommentTag() : TPMKUnreadTag(QStringLiteral("VorbisComment")) {}
-};
-class TPMKAudioFileASFTag : public TPMKUnreadTag {
-public:
-  TPMKAudioFileASFTag() : TPMKUnreadTag(QStringLiteral("ASF")) {}
 };
 class TM4ATag : public TPMKUnreadTag {
 public:
