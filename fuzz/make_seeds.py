@@ -80,6 +80,60 @@ def ape_tag(items, version=2000, header=True):
     return out + body + block(flags_footer)
 
 
+def guid(text):
+    b = bytes.fromhex(text.replace("-", ""))
+    return b[3::-1] + b[5:3:-1] + b[7:5:-1] + b[8:]
+
+
+def wide(text):
+    return text.encode("utf-16-le") + b"\0\0"
+
+
+def asf_object(gid, body):
+    return guid(gid) + struct.pack("<Q", 24 + len(body)) + body
+
+
+def asf_file(objects, data_size=64):
+    body = b"".join(objects)
+    header = guid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + struct.pack("<QIBB", 30 + len(body), len(objects), 1, 2) + body
+    return header + asf_object("75B22636-668E-11CF-A6D9-00AA0062CE6C", b"\x22" * 16 + struct.pack("<Q", 1) + b"\1\1" +
+                               b"\x55" * data_size)
+
+
+def asf_basics(extension_children=b""):
+    file_props = asf_object("8CABDCA1-A947-11CF-8EE4-00C00C205365", b"\x11" * 16 +
+                            struct.pack("<QQQQQQIIII", 0, 0, 1, 30000000, 30000000, 3000, 2, 3200, 3200, 128000))
+    wave = struct.pack("<HHIIHHH", 0x161, 2, 44100, 16000, 4096, 16, 0)
+    stream = asf_object("B7DC0791-A9B7-11CF-8EE6-00C00C205365", guid("F8699E40-5B4D-11CF-A8FD-00805F5C442B") +
+                        b"\0" * 16 + struct.pack("<QIIHI", 0, len(wave), 0, 1, 0) + wave)
+    name, desc = "Windows Media Audio 9.2", "128 kbps, 44 kHz, stereo"
+    codecs = asf_object("86D15240-311D-11D0-A3A4-00A0C90348F6", guid("86D15241-311D-11D0-A3A4-00A0C90348F6") +
+                        struct.pack("<IHH", 1, 2, len(name) + 1) + wide(name) + struct.pack("<H", len(desc) + 1) +
+                        wide(desc) + b"\0\0")
+    extension = asf_object("5FBF03B5-A92E-11CF-8EE3-00C00C205365", guid("ABD3D211-A9BA-11CF-8EE6-00C00C205365") +
+                           struct.pack("<HI", 6, len(extension_children)) + extension_children)
+    return [file_props, extension, stream, codecs]
+
+
+def asf_descriptors(items):
+    body = struct.pack("<H", len(items))
+    for name, kind, value in items:
+        body += struct.pack("<H", len(wide(name))) + wide(name) + struct.pack("<HH", kind, len(value)) + value
+    return asf_object("D2D0A440-E307-11D2-97F0-00A0C95EA850", body)
+
+
+def asf_metadata(gid, items):
+    body = struct.pack("<H", len(items))
+    for lang, stream, name, kind, value in items:
+        body += struct.pack("<HHHHI", lang, stream, len(wide(name)), kind, len(value)) + wide(name) + value
+    return asf_object(gid, body)
+
+
+def asf_content(fields):
+    texts = [wide(f) if f is not None else b"" for f in fields]
+    return asf_object("75B22633-668E-11CF-A6D9-00AA0062CE6C", struct.pack("<5H", *map(len, texts)) + b"".join(texts))
+
+
 def main():
     audio = mpeg_frames(3)
     tiny_png = b"\x89PNG\r\n\x1a\n" + b"\0" * 24
@@ -131,6 +185,25 @@ def main():
     put("audiofile", "all_tags", v2 + mpeg_frames(3, xing=True) + ape + lyr + v1)
     put("audiofile", "lyrics_v1", mpeg_frames(2) + lyr + v1)
     put("audiofile", "ape_only", v2 + mpeg_frames(2) + ape)
+
+    # ASF: every attribute object and value type, pictures and user text, and a bare header.
+    picture = struct.pack("<BI", 3, 80) + wide("image/jpeg") + wide("front") + b"\xff\xd8\xff\xe0" + b"j" * 76
+    put("asf", "all_objects", asf_file([asf_content(["Title", "Author", "", None, None]),
+                                        asf_descriptors([("WM/AlbumTitle", 0, wide("Album")),
+                                                         ("WM/TrackNumber", 3, struct.pack("<I", 7)),
+                                                         ("IsVBR", 2, struct.pack("<I", 1)),
+                                                         ("WM/EncodingTime", 4, struct.pack("<Q", 5)),
+                                                         ("WM/Word", 5, struct.pack("<H", 9)),
+                                                         ("WM/Picture", 1, picture),
+                                                         ("WM/Text", 1, wide("Mood") + wide("calm"))])] +
+                                       asf_basics(asf_metadata("C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA",
+                                                               [(0, 1, "DeviceConformanceTemplate", 0, wide("L1"))]) +
+                                                  asf_metadata("44231C94-9498-49D1-A141-1D134E457054",
+                                                               [(0, 0, "WM/MediaClassPrimaryID", 6, b"\x12" * 16),
+                                                                (1, 0, "Author", 0, wide("Second"))]) +
+                                                  asf_object("1806D474-CADF-4509-A4BA-9AABCB96AAE8", b"\0" * 16))))
+    put("asf", "basic", asf_file(asf_basics()))
+    put("asf", "content_only", asf_file([asf_content([None, "A", None, "Comment", "R"])] + asf_basics()[:1]))
 
 
 if __name__ == "__main__":

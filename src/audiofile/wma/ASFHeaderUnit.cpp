@@ -8,21 +8,19 @@
 // ---------------------------------------------------------------- GUIDs
 
 QString TASFGUIDs::ToText(const TASFGUID &AGUID) {
-  const auto Hex = [&](int AFrom, int ACount) {
-    QString S;
-    for (int I = AFrom; I < AFrom + ACount; ++I)
-      S += QStringLiteral("%1").arg(AGUID[size_t(I)], 2, 16, QLatin1Char('0'));
-    return S;
-  };
-  const auto HexReversed = [&](int AFrom, int ACount) {
-    QString S;
-    for (int I = AFrom + ACount - 1; I >= AFrom; --I)
-      S += QStringLiteral("%1").arg(AGUID[size_t(I)], 2, 16, QLatin1Char('0'));
-    return S;
-  };
-  return (HexReversed(0, 4) + QLatin1Char('-') + HexReversed(4, 2) + QLatin1Char('-') + HexReversed(6, 2) +
-          QLatin1Char('-') + Hex(8, 2) + QLatin1Char('-') + Hex(10, 6))
-      .toUpper();
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  // Byte order of the text: the first three groups little-endian, the rest as stored.
+  static constexpr int Order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  QString S;
+  S.reserve(36);
+  for (int I = 0; I < 16; ++I) {
+    if (I == 4 || I == 6 || I == 8 || I == 10)
+      S += QLatin1Char('-');
+    const quint8 B = AGUID[size_t(Order[I])];
+    S += QLatin1Char(Digits[B >> 4]);
+    S += QLatin1Char(Digits[B & 15]);
+  }
+  return S;
 }
 
 TASFGUID TASFGUIDs::FromBytes(QByteArrayView AData) {

@@ -23,11 +23,18 @@ bool IsPicture(const TWMAAttributeInternal &A) {
 
 // ---------------------------------------------------------------- one attribute
 
-TWMAAttributeInternal::TWMAAttributeInternal()
-    : FAPIC(std::make_unique<TPMKID3v2AttachedPictureField>()),
-      FTXXX(std::make_unique<TPMKID3v2TXXXWXXXField>(QByteArray("TXXX"))) {}
-
+TWMAAttributeInternal::TWMAAttributeInternal() = default;
 TWMAAttributeInternal::~TWMAAttributeInternal() = default;
+
+const TPMKID3v2AttachedPictureField *TWMAAttributeInternal::APIC() const {
+  static const TPMKID3v2AttachedPictureField Empty;
+  return FAPIC ? FAPIC.get() : &Empty;
+}
+
+const TPMKID3v2TXXXWXXXField *TWMAAttributeInternal::TXXX() const {
+  static const TPMKID3v2TXXXWXXXField Empty{QByteArray("TXXX")};
+  return FTXXX ? FTXXX.get() : &Empty;
+}
 
 std::unique_ptr<TWMAAttributeInternal> TWMAAttributeInternal::FromRecord(const TASFAttributeRecord &ARecord,
                                                                          int AOrigin) {
@@ -85,6 +92,7 @@ std::unique_ptr<TWMAAttributeInternal> TWMAAttributeInternal::FromRecord(const T
     return A;
   if (SameName(A->FName, PictureName)) {
     if (const auto P = TASFPicture::Decode(ARecord.Value)) {
+      A->FAPIC = std::make_unique<TPMKID3v2AttachedPictureField>();
       A->FAPIC->SetMIMEType(P->MIMEType.toLatin1());
       A->FAPIC->SetDescription(P->Description);
       A->FAPIC->SetPictureType(P->PictureType);
@@ -92,6 +100,7 @@ std::unique_ptr<TWMAAttributeInternal> TWMAAttributeInternal::FromRecord(const T
     }
   } else if (SameName(A->FName, UserTextName)) {
     if (const auto T = TASFUserText::Decode(ARecord.Value)) {
+      A->FTXXX = std::make_unique<TPMKID3v2TXXXWXXXField>(QByteArray("TXXX"));
       A->FTXXX->SetDescription(T->Description);
       A->FTXXX->SetContent(T->Text);
     }
@@ -103,9 +112,9 @@ bool TWMAAttributeInternal::SameContent(const TWMAAttributeInternal &AOther) con
   return FDataType == AOther.FDataType && FName == AOther.FName && FStringContent == AOther.FStringContent &&
          FBooleanContent == AOther.FBooleanContent && FIntegerContent == AOther.FIntegerContent &&
          FQWordContent == AOther.FQWordContent && FStream == AOther.FStream &&
-         FAPIC->MIMEType() == AOther.FAPIC->MIMEType() && FAPIC->PictureType() == AOther.FAPIC->PictureType() &&
-         FAPIC->Description() == AOther.FAPIC->Description() && FAPIC->Data() == AOther.FAPIC->Data() &&
-         FTXXX->Description() == AOther.FTXXX->Description() && FTXXX->Content() == AOther.FTXXX->Content();
+         APIC()->MIMEType() == AOther.APIC()->MIMEType() && APIC()->PictureType() == AOther.APIC()->PictureType() &&
+         APIC()->Description() == AOther.APIC()->Description() && APIC()->Data() == AOther.APIC()->Data() &&
+         TXXX()->Description() == AOther.TXXX()->Description() && TXXX()->Content() == AOther.TXXX()->Content();
 }
 
 // ---------------------------------------------------------------- the list
@@ -200,6 +209,7 @@ void TWMAManagerManaged::ClearAPIC() {
 void TWMAManagerManaged::AddPictureFromAPIC(const TPMKID3v2AttachedPictureField &AAPIC) {
   auto A = std::make_unique<TWMAAttributeInternal>();
   A->FDataType = TWMADataType::Binary;
+  A->FAPIC = std::make_unique<TPMKID3v2AttachedPictureField>();
   A->FAPIC->AssignFromAPIC(AAPIC);
   FAttributeList.push_back(std::move(A));
 }

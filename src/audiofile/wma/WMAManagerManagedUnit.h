@@ -25,7 +25,8 @@ struct TWMADataType {
 };
 
 // One attribute of the list. Its values change only through the manager; the picture and user
-// text fields hold data only for "WM/Picture" and "WM/Text".
+// text fields hold data only for "WM/Picture" and "WM/Text" (the others share one empty field,
+// so that reading a file makes no field objects it does not need).
 class TWMAAttributeInternal {
 public:
   TWMAAttributeInternal();
@@ -40,8 +41,9 @@ public:
   qint32 IntegerContent() const { return FIntegerContent; }
   // The low 32 bits of a QWORD.
   quint32 QWordContent() const { return FQWordContent; }
-  TPMKID3v2AttachedPictureField *APIC() const { return FAPIC.get(); }
-  TPMKID3v2TXXXWXXXField *TXXX() const { return FTXXX.get(); }
+  // Never null: an attribute without a picture or user text gives an empty field.
+  const TPMKID3v2AttachedPictureField *APIC() const;
+  const TPMKID3v2TXXXWXXXField *TXXX() const;
   // The stream the attribute belongs to; 0 for the whole file.
   quint16 Stream() const { return FStream; }
   // The index of the record it was read from in the manager's last read, -1 when added since.
@@ -64,8 +66,8 @@ private:
   quint32 FQWordContent = 0;
   quint16 FStream = 0;
   int FOrigin = -1;
-  std::unique_ptr<TPMKID3v2AttachedPictureField> FAPIC;
-  std::unique_ptr<TPMKID3v2TXXXWXXXField> FTXXX;
+  std::unique_ptr<TPMKID3v2AttachedPictureField> FAPIC; // null when empty
+  std::unique_ptr<TPMKID3v2TXXXWXXXField> FTXXX;        // null when empty
 };
 
 // The metadata attributes of a WMA file as a list, read from and written to the file's ASF
