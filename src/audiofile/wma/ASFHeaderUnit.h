@@ -141,8 +141,9 @@ public:
   static constexpr qint64 HeaderObjectSize = 30;
   static constexpr qint64 ObjectHeaderSize = 24;
   static constexpr qint64 ExtensionHeaderSize = 46;
-  // A header claiming more is not read whole (pictures of a few MB are the largest content).
-  static constexpr qint64 MaxHeaderSize = 256LL * 1024 * 1024;
+  // A header claiming more is not read whole: pictures of a few MB are the largest content
+  // real files carry, and a damaged size must not make a folder scan hold hundreds of MB.
+  static constexpr qint64 MaxHeaderSize = 64LL * 1024 * 1024;
 
   // Reads the header object from position 0; false when the stream does not start with one.
   [[nodiscard]] bool Load(QIODevice &AStream);
