@@ -66,7 +66,7 @@ std::unique_ptr<TDownloadUpdateThread> TDownloadUpdateThread::CreateThread(const
 
 void TDownloadUpdateThread::run() {
   FResult = Download();
-  if (!FResult.Ok())
+  if (!FResult.Ok() && FCreatedFile)
     QFile::remove(FFilename);
 }
 
@@ -130,6 +130,7 @@ TDownloadUpdateResult TDownloadUpdateThread::Download() {
   // NewOnly: a file planted under this name is never written through.
   if (!File.open(QIODevice::WriteOnly | QIODevice::NewOnly))
     return Failure(S::dusNotSaved, File.errorString());
+  FCreatedFile = true;
   TDownloadUpdateResult R;
   const std::unique_ptr<QNetworkReply> Reply(Net.get(MakeRequest(FSource.Package, FSource.TimeoutMs)));
   bool TooLarge = false;

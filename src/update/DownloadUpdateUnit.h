@@ -55,7 +55,7 @@ struct TDownloadUpdateSource {
 
 // Downloads the package into FFilename (which must not exist yet), fetches its signature and
 // checks it. Whatever fails, the file is deleted before the thread ends: a package that was not
-// verified never stays on disk.
+// verified never stays on disk. A file already there is left alone and counts as a failure.
 class TDownloadUpdateThread : public QThread {
   Q_OBJECT
 public:
@@ -83,6 +83,7 @@ private:
   TDownloadUpdateSource FSource;
   TUpdateEvent FUpdateEvent;
   TDownloadUpdateResult FResult;
+  bool FCreatedFile = false; // only a file this thread created is deleted
   // The latest progress; the main thread takes it when it gets round to it, so a slow window
   // never holds up the download and a closed one is never waited for.
   std::atomic<qint64> FCurrent{0};
