@@ -51,8 +51,10 @@ TUpdateCheckForm::TUpdateCheckForm(QWidget *AParent) : TUIBaseForm(QStringLitera
                      "Your personal firewall software may ask you to allow Splicewell to access the Internet.");
   InfoLabel3 = Label("InfoLabel3", "This process will not disclose any personal information and will not "
                                    "automatically install new software on your computer.");
-  for (QLabel *L : {InfoLabel1, InfoLabel2, InfoLabel3})
+  for (QLabel *L : {InfoLabel1, InfoLabel2, InfoLabel3}) {
+    L->setMinimumWidth(420); // wrapped labels would otherwise make a narrow column
     Layout->addWidget(L);
+  }
 
   auto Radio = [this](const char *AName, const char *ACaption) {
     auto *R = new QRadioButton(QLatin1String(ACaption), ClientArea());
@@ -103,7 +105,6 @@ TUpdateCheckForm::TUpdateCheckForm(QWidget *AParent) : TUIBaseForm(QStringLitera
   connect(OptionsButton, &QPushButton::clicked, this, [this] { TProxyForm::ChangeProxySettings(this); });
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  setMinimumWidth(460);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   FinishCreate();
   if (const TSWGlobal *Global = TSWGlobal::Instance())
