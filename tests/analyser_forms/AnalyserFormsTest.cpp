@@ -37,6 +37,8 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(Fx().Ok());
     qputenv("XDG_DATA_HOME", Home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (Home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_STATE_HOME", (Home.path() + QStringLiteral("/state")).toUtf8());
     Global = std::make_unique<TSWGlobal>(TSWGlobal::TOptions{QCoreApplication::applicationDirPath(), {}});
     Global->Session().SetFLACPath(QStringLiteral("/usr/bin/flac"));
     Saved = TMPEGAnalyzeForm::Dialogs();
