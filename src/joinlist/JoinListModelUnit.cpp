@@ -1,7 +1,11 @@
 #include "JoinListModelUnit.h"
 
 #include "PMKClassHelperUnit.h"
+#include "SWFormatUnit.h"
+#include "SWGlobalUnit.h"
 #include "ToolFileListUnit.h"
+
+#include <QFileInfo>
 
 #include <QSet>
 
@@ -20,7 +24,8 @@ int TJoinListModel::columnCount(const QModelIndex &AParent) const { return APare
 
 QString TJoinListModel::CellText(const TJoinListRow &ARow, int AColumn) {
   switch (AColumn) {
-  case colFilename: return ARow.FileName;
+  // The name is what tells files apart; the folder is in the tooltip.
+  case colFilename: return QFileInfo(ARow.FileName).fileName();
   case colArtist: return ARow.Artist;
   case colTitle: return ARow.Title;
   case colAlbum: return ARow.Album;
@@ -29,9 +34,32 @@ QString TJoinListModel::CellText(const TJoinListRow &ARow, int AColumn) {
   case colSize: return TPMKClassHelper::FixSize(qint64(ARow.FileSize), 2);
   case colFormat: return ARow.FileType;
   case colGenre: return ARow.Genre;
-  case colYear: return QString::number(ARow.Year);
+  case colYear: return ARow.Year > 0 ? QString::number(ARow.Year) : QString();
   default: return {};
   }
+}
+
+QString TJoinListModel::ProblemText(const TJoinListRow &ARow) {
+  // The English words stand in when no language is loaded, so a marked row always says why.
+  const TSWGlobal *G = TSWGlobal::Instance();
+  const auto Misc = [G](int AIndex, const char *AEnglish) {
+    const QString Text = G ? G->TM().MiscString(AIndex) : QString();
+    return Text.isEmpty() ? QString::fromLatin1(AEnglish) : Text;
+  };
+  switch (ARow.Problem) {
+  case TRowProblem::rpUnreadable: return SWFormat(Misc(122, "The file cannot be read: %s"), {ARow.ProblemDetail});
+  case TRowProblem::rpEmpty: return Misc(123, "The file is empty.");
+  case TRowProblem::rpNotAudio: return Misc(124, "The file holds no audio that Splicewell can read.");
+  case TRowProblem::rpNone: break;
+  }
+  return {};
+}
+
+double TJoinListModel::TotalSeconds() const {
+  double Total = 0;
+  for (const TJoinListRow &R : FRows)
+    Total += R.LengthSeconds > 0 ? R.LengthSeconds : double(R.Duration);
+  return Total;
 }
 
 QVariant TJoinListModel::data(const QModelIndex &AIndex, int ARole) const {
@@ -40,7 +68,13 @@ QVariant TJoinListModel::data(const QModelIndex &AIndex, int ARole) const {
   const TJoinListRow &R = Row(AIndex.row());
   switch (ARole) {
   case Qt::DisplayRole: return CellText(R, AIndex.column());
-  case Qt::ToolTipRole: return AIndex.column() == colFilename ? QVariant(R.FileName) : QVariant();
+  case Qt::ToolTipRole: {
+    if (AIndex.column() != colFilename)
+      return {};
+    const QString Problem = ProblemText(R);
+    return Problem.isEmpty() ? R.FileName : R.FileName + QLatin1Char('\n') + Problem;
+  }
+  case ProblemRole: return ProblemText(R);
   case Qt::TextAlignmentRole:
     switch (AIndex.column()) {
     case colLength:
@@ -76,6 +110,17 @@ int TJoinListModel::AddRow(const TJoinListRow &ARow, int AAfterRow) {
   FRows.insert(FRows.begin() + Index, ARow);
   endInsertRows();
   return Index;
+}
+
+int TJoinListModel::AddRows(std::vector<TJoinListRow> ARows, int AAfterRow) {
+  if (ARows.empty())
+    return AAfterRow;
+  const int Index = (AAfterRow >= 0 && AAfterRow < Count()) ? AAfterRow + 1 : Count();
+  const int N = int(ARows.size());
+  beginInsertRows({}, Index, Index + N - 1);
+  FRows.insert(FRows.begin() + Index, std::make_move_iterator(ARows.begin()), std::make_move_iterator(ARows.end()));
+  endInsertRows();
+  return Index + N - 1;
 }
 
 void TJoinListModel::RemoveRows(QList<int> ARows) {

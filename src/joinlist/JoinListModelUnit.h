@@ -29,7 +29,9 @@ public:
     colYear,
     colCount
   };
-  // The file name column starts wider than the others: full paths need the room.
+  // The reason a row is marked, for the view's warning icon: empty for a row without problem.
+  static constexpr int ProblemRole = Qt::UserRole + 1;
+  // The file name column starts wider than the others.
   static constexpr int ColumnWidths[colCount] = {220, 100, 100, 100, 65, 65, 60, 60, 110, 65};
 
   explicit TJoinListModel(QObject *AParent = nullptr);
@@ -47,6 +49,9 @@ public:
 
   // Inserts just after AAfterRow, or appends when it is -1; returns the new row's index.
   int AddRow(const TJoinListRow &ARow, int AAfterRow = -1);
+  // Inserts the rows in their order just after AAfterRow (-1: at the end) in one step; returns
+  // the index of the last one, or AAfterRow when ARows is empty.
+  int AddRows(std::vector<TJoinListRow> ARows, int AAfterRow = -1);
   void RemoveRows(QList<int> ARows);
   void Clear();
 
@@ -62,6 +67,10 @@ public:
   void SortByColumn(int AColumn, Qt::SortOrder AOrder);
   static int CompareRows(const TJoinListRow &A, const TJoinListRow &B, int AColumn);
   static QString CellText(const TJoinListRow &ARow, int AColumn);
+  // Why the file cannot be joined, in the user's language; empty when it can.
+  static QString ProblemText(const TJoinListRow &ARow);
+  // The length of the whole list in seconds.
+  double TotalSeconds() const;
 
   // The work list: every row, or only the selected ones when some are selected and not
   // AAllRows. A path that several rows share is listed once.
