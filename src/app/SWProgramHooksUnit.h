@@ -1,10 +1,10 @@
 #pragma once
 
 // Connects the main window to the windows and steps of the other subsystems: the analyser, the
-// output tagging and the properties window.
+// output tagging, the properties window and the libraries the About window lists.
 class TSWProgramHooks {
 public:
   TSWProgramHooks() = delete;
-  // Sets TSPWMainForm::Hooks() Analyse, SilentAnalysis, TagResult and ShowProperties.
+  // Sets TSPWMainForm::Hooks() Analyse, SilentAnalysis, TagResult, ShowProperties and Libraries.
   static void Install();
 };

@@ -105,6 +105,7 @@ bool TJoinListModel::setHeaderData(int ASection, Qt::Orientation AOrientation, c
 }
 
 int TJoinListModel::AddRow(const TJoinListRow &ARow, int AAfterRow) {
+  ForgetSort();
   const int Index = (AAfterRow >= 0 && AAfterRow < Count()) ? AAfterRow + 1 : Count();
   beginInsertRows({}, Index, Index);
   FRows.insert(FRows.begin() + Index, ARow);
@@ -115,6 +116,7 @@ int TJoinListModel::AddRow(const TJoinListRow &ARow, int AAfterRow) {
 int TJoinListModel::AddRows(std::vector<TJoinListRow> ARows, int AAfterRow) {
   if (ARows.empty())
     return AAfterRow;
+  ForgetSort();
   const int Index = (AAfterRow >= 0 && AAfterRow < Count()) ? AAfterRow + 1 : Count();
   const int N = int(ARows.size());
   beginInsertRows({}, Index, Index + N - 1);
@@ -127,6 +129,11 @@ void TJoinListModel::RemoveRows(QList<int> ARows) {
   std::sort(ARows.begin(), ARows.end());
   ARows.erase(std::unique(ARows.begin(), ARows.end()), ARows.end());
   ARows.removeIf([this](int R) { return R < 0 || R >= Count(); });
+  // What remains is still sorted, but the undo steps no longer fit the rows.
+  if (!ARows.isEmpty() && !FSortUndo.empty()) {
+    FSortUndo.clear();
+    Q_EMIT SortStateChanged();
+  }
   // Runs of adjacent rows go at once, from the bottom up, so the indexes still to remove stay
   // valid; removing thousands of rows one by one would redo the view's bookkeeping each time.
   qsizetype End = ARows.size();
@@ -143,6 +150,7 @@ void TJoinListModel::RemoveRows(QList<int> ARows) {
 }
 
 void TJoinListModel::Clear() {
+  ForgetSort();
   beginResetModel();
   FRows.clear();
   endResetModel();
@@ -211,6 +219,7 @@ bool TJoinListModel::MoveBlock(QList<int> ASelected, int AN, bool ANotify) {
   if (!Moved)
     return false;
   ApplyOrder(Order);
+  ForgetSort();
   if (ANotify)
     Q_EMIT RowsMovedByUser();
   return true;
@@ -245,7 +254,7 @@ int TJoinListModel::CompareRows(const TJoinListRow &A, const TJoinListRow &B, in
 }
 
 void TJoinListModel::SortByColumn(int AColumn, Qt::SortOrder AOrder) {
-  if (AColumn < 0 || AColumn >= colCount || FRows.size() < 2)
+  if (AColumn < 0 || AColumn >= colCount)
     return;
   std::vector<int> Order(FRows.size());
   for (size_t I = 0; I < Order.size(); ++I)
@@ -254,7 +263,37 @@ void TJoinListModel::SortByColumn(int AColumn, Qt::SortOrder AOrder) {
     const int C = CompareRows(FRows[size_t(A)], FRows[size_t(B)], AColumn);
     return AOrder == Qt::AscendingOrder ? C < 0 : C > 0;
   });
+  // Row Order[i] goes to i; putting it back takes it from i to Order[i].
+  std::vector<int> Restore(Order.size());
+  for (size_t I = 0; I < Order.size(); ++I)
+    Restore[size_t(Order[I])] = int(I);
+  FSortUndo.push_back({std::move(Restore), FSortColumn, FSortOrder});
+  FSortColumn = AColumn;
+  FSortOrder = AOrder;
   ApplyOrder(Order);
+  Q_EMIT SortStateChanged();
+}
+
+bool TJoinListModel::UndoSort() {
+  if (FSortUndo.empty())
+    return false;
+  TSortStep Step = std::move(FSortUndo.back());
+  FSortUndo.pop_back();
+  if (Step.Restore.size() == FRows.size())
+    ApplyOrder(Step.Restore);
+  FSortColumn = Step.Column;
+  FSortOrder = Step.Order;
+  Q_EMIT SortStateChanged();
+  return true;
+}
+
+void TJoinListModel::ForgetSort() {
+  if (FSortColumn < 0 && FSortUndo.empty())
+    return;
+  FSortColumn = -1;
+  FSortOrder = Qt::AscendingOrder;
+  FSortUndo.clear();
+  Q_EMIT SortStateChanged();
 }
 
 void TJoinListModel::FillFileList(TToolFileList &AList, const QList<int> &ASelected, bool AAllRows) const {

@@ -63,8 +63,18 @@ public:
   bool MoveSelectionDown(const QList<int> &ASelected);
   bool MoveAfterRow(const QList<int> &ASelected, int ARow);
 
-  // Text columns in natural order, numeric columns by value; equal rows keep their order.
+  // Text columns in natural order, numeric columns by value; equal rows keep their order. A sort
+  // rewrites the join order, so it can be undone step by step until rows are added, moved or
+  // removed by hand.
   void SortByColumn(int AColumn, Qt::SortOrder AOrder);
+  bool CanUndoSort() const { return !FSortUndo.empty(); }
+  bool UndoSort();
+  // The column the rows are sorted by, -1 when they are in an order of the user's own.
+  int SortColumn() const { return FSortColumn; }
+  Qt::SortOrder SortOrder() const { return FSortOrder; }
+  // The rows are in the user's own order again (the sort indicator goes) and the sorts done so
+  // far can no longer be undone.
+  void ForgetSort();
   static int CompareRows(const TJoinListRow &A, const TJoinListRow &B, int AColumn);
   static QString CellText(const TJoinListRow &ARow, int AColumn);
   // Why the file cannot be joined, in the user's language; empty when it can.
@@ -80,6 +90,8 @@ public:
 
 Q_SIGNALS:
   void RowsMovedByUser();
+  // The sort column or the undo steps changed.
+  void SortStateChanged();
 
 private:
   // ANewOrder[i] is the old index of the row that goes to index i.
@@ -87,4 +99,12 @@ private:
 
   std::vector<TJoinListRow> FRows;
   QStringList FHeaders;
+  struct TSortStep {
+    std::vector<int> Restore; // the order that puts the rows back as they were
+    int Column;               // the sort state before the step
+    Qt::SortOrder Order;
+  };
+  std::vector<TSortStep> FSortUndo;
+  int FSortColumn = -1;
+  Qt::SortOrder FSortOrder = Qt::AscendingOrder;
 };

@@ -26,7 +26,7 @@ TEST(Program, StartsAndEndsCleanlyOnATerminationSignal) {
   Program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/splicewell"), {});
   ASSERT_TRUE(Program.waitForStarted(10000));
   auto Find = [&](const QString &APattern) {
-    for (QDirIterator It(Home.path(), {APattern}, QDir::Files, QDirIterator::Subdirectories); It.hasNext();)
+    for (QDirIterator It(Home.path(), {APattern}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); It.hasNext();)
       return QFileInfo(It.next());
     return QFileInfo();
   };
