@@ -143,7 +143,7 @@ int main(int argc, char *argv[]) {
   if (Counts.isEmpty())
     Counts = {2000, 20000};
   Out << "Join list fill: " << QThread::idealThreadCount() << " processor(s), reading on " << Threads
-      << " threads; the files are freshly written, so they are read from the page cache." << Qt::endl;
+      << " threads; the files sit in the page cache (written just before, or read by an earlier run)." << Qt::endl;
   for (const int Count : Counts) {
     QTemporaryDir Temp;
     // --keep DIR reuses (or makes once) DIR/<count> instead of a temporary tree.

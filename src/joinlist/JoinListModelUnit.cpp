@@ -29,9 +29,13 @@ QString TJoinListModel::CellText(const TJoinListRow &ARow, int AColumn) {
   case colArtist: return ARow.Artist;
   case colTitle: return ARow.Title;
   case colAlbum: return ARow.Album;
-  case colLength: return TPMKClassHelper::FormatTime(qint64(ARow.Duration), false);
-  case colBitrate: return QStringLiteral("%1 kbps").arg(ARow.Bitrate);
-  case colSize: return TPMKClassHelper::FixSize(qint64(ARow.FileSize), 2);
+  // A file that cannot be joined has no length or bitrate to show, and an unknown value is
+  // blank rather than 0.
+  case colLength:
+    return ARow.Problem != TRowProblem::rpNone ? QString() : TPMKClassHelper::FormatTime(qint64(ARow.Duration), false);
+  case colBitrate: return ARow.Bitrate > 0 ? QStringLiteral("%1 kbps").arg(ARow.Bitrate) : QString();
+  case colSize:
+    return ARow.Problem == TRowProblem::rpUnreadable ? QString() : TPMKClassHelper::FixSize(qint64(ARow.FileSize), 2);
   case colFormat: return ARow.FileType;
   case colGenre: return ARow.Genre;
   case colYear: return ARow.Year > 0 ? QString::number(ARow.Year) : QString();

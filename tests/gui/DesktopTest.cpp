@@ -2,6 +2,7 @@
 // manual on F1, an About window with the libraries' licences, commands that are disabled when they
 // cannot work, a folder scan that leaves the window running, and a list that tells the truth.
 #include "AboutFormUnit.h"
+#include "AddFolderFormUnit.h"
 #include "GuiTestSupport.h"
 #include "HelpFormUnit.h"
 #include "JoinListModelUnit.h"
@@ -10,19 +11,24 @@
 #include "SPWMainFormUnit.h"
 #include "SWFormatUnit.h"
 #include "SWProgramHooksUnit.h"
+#include "SWSummaryFormUnit.h"
 #include "TestWave.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTreeView>
 
 namespace {
 
@@ -200,6 +206,16 @@ TEST_F(Desktop, CommandsThatCannotWorkAreDisabledAndSaySo) {
   AnswerMessageBox(QMessageBox::Ok, &Text);
   Form.WebsiteAction->trigger();
   EXPECT_EQ(Text, SWFormat(Misc(125), {FGlobal->GetAppSiteURL()}));
+
+  // Nor the output folder after a join.
+  TSWSummaryForm Summary;
+  Summary.Prepare(FHome.filePath(QStringLiteral("joined.mp3")), 2, false, false, false);
+  Summary.show();
+  Text.clear();
+  AnswerMessageBox(QMessageBox::Ok, &Text);
+  Summary.OpenFolderButton->click();
+  EXPECT_TRUE(Text.startsWith(SWFormat(Misc(125), {QString()})));
+  EXPECT_TRUE(Text.contains(FHome.path()));
 }
 
 TEST_F(Desktop, FolderScanRunsBesideTheWindowInNaturalOrder) {
@@ -332,6 +348,133 @@ TEST_F(Desktop, SortIsUndoneWithCtrlZAndEndsWithAMoveByHand) {
   EXPECT_TRUE(Form.VST->header()->isSortIndicatorShown());
   Form.AddFile(FHome.filePath(QStringLiteral("a.wav")));
   EXPECT_FALSE(Form.VST->header()->isSortIndicatorShown());
+}
+
+} // namespace
+
+namespace {
+
+// The screen as the user sees it: AWindows drawn in order over a canvas of the screen's size,
+// each at its place (a child menu at its own screen position).
+QImage Compose(const QSize &AScreen, const QList<QWidget *> &AWindows) {
+  QImage Canvas(AScreen, QImage::Format_RGB32);
+  Canvas.fill(QColor(60, 63, 65));
+  QPainter P(&Canvas);
+  for (QWidget *W : AWindows) {
+    const QPoint At = W->mapToGlobal(QPoint(0, 0)) - W->screen()->geometry().topLeft();
+    P.drawPixmap(At, W->grab());
+    if (W->isWindow() && W->geometry().size() != AScreen) {
+      P.setPen(QColor(40, 40, 40));
+      P.drawRect(QRect(At, W->size()).adjusted(-1, -1, 0, 0));
+    }
+  }
+  return Canvas;
+}
+
+class DesktopShots : public Desktop {};
+
+TEST_F(DesktopShots, Screenshots) {
+  const QString Folder = qEnvironmentVariable("SW_SCREENSHOT_DIR");
+  if (Folder.isEmpty())
+    GTEST_SKIP() << "set SW_SCREENSHOT_DIR to write screenshots";
+  QDir().mkpath(Folder);
+  TSWProgramHooks::Install();
+  const QString Wave = FHome.filePath(QStringLiteral("shot.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 0.2));
+  for (const QSize &Size : {QSize(1280, 800), QSize(1920, 1080)}) {
+    const QString Suffix = QStringLiteral("-%1x%2.png").arg(Size.width()).arg(Size.height());
+    TSPWMainForm Form;
+    Form.setGeometry(QRect(QPoint(0, 0), Size));
+    Form.show();
+    const QStringList Names = {QStringLiteral("01 Intro"),          QStringLiteral("02 The Long Road"),
+                               QStringLiteral("03 Evening"),        QStringLiteral("04 Harbour Lights"),
+                               QStringLiteral("05 Northern Sky"),   QStringLiteral("06 Night Ferry"),
+                               QStringLiteral("07 Lanterns"),       QStringLiteral("08 Outro"),
+                               QStringLiteral("09 Hidden Track")};
+    const TJoinListRow Template = TJoinListRowFiller::FillRow(Wave);
+    for (int I = 0; I < Names.size(); ++I) {
+      TJoinListRow Row = Template;
+      Row.FileName = QStringLiteral("/home/user/Music/The Lanterns/Night Ferry/%1.mp3").arg(Names[I]);
+      Row.Artist = QStringLiteral("The Lanterns");
+      Row.Title = Names[I].mid(3);
+      Row.Album = QStringLiteral("Night Ferry");
+      Row.Genre = QStringLiteral("Indie");
+      Row.Year = 2019;
+      Row.Duration = 180 + 37 * I;
+      Row.LengthSeconds = Row.Duration;
+      Row.Bitrate = 192;
+      Row.FileSize = Row.Duration * 24000;
+      Row.FileType = QStringLiteral("MP3");
+      if (I == Names.size() - 1) { // a file that only claims to be MP3
+        Row = TJoinListRow{};
+        Row.FileName = QStringLiteral("/home/user/Music/The Lanterns/Night Ferry/%1.mp3").arg(Names[I]);
+        Row.FileSize = 4096;
+        Row.Problem = TRowProblem::rpNotAudio;
+      }
+      Form.Model->AddRow(Row);
+    }
+    Form.VST->SelectRows({1, 2});
+    Form.PrefillTagInformation();
+    Form.ArtistEdit->setText(QStringLiteral("The Lanterns"));
+    Form.TitleEdit->setText(QStringLiteral("Night Ferry (Complete)"));
+    Form.TrackPMKSpinEditXP->SetValue(1);
+    Form.UpdateListSummary();
+    QTest::qWait(80);
+    Compose(Size, {&Form}).save(Folder + QStringLiteral("/main") + Suffix);
+
+    // The Edit menu open from the menu bar, after a sort by title that it can undo.
+    Form.VST->header()->sectionClicked(TJoinListModel::colTitle);
+    Form.menuBar()->setActiveAction(Form.EditMenu->menuAction());
+    QTest::qWait(80);
+    Compose(Size, {&Form, Form.EditMenu}).save(Folder + QStringLiteral("/menus") + Suffix);
+    Form.EditMenu->close();
+    Form.menuBar()->setActiveAction(nullptr);
+    Form.UndoSortAction->trigger();
+
+    // The manual beside the window.
+    ASSERT_TRUE(THelpForm::ShowManual(&Form));
+    THelpForm *Help = THelpForm::Current();
+    Help->setGeometry(QRect(QPoint(Size.width() / 5, Size.height() / 12), Size * 0.72));
+    QTest::qWait(80);
+    Compose(Size, {&Form, Help}).save(Folder + QStringLiteral("/manual") + Suffix);
+    delete Help;
+
+    // Add Folders, open at a music folder with an album of two discs ticked, in a home of its own.
+    const QByteArray OldHome = qgetenv("HOME");
+    const QString Home = FHome.filePath(QStringLiteral("home/alex"));
+    qputenv("HOME", Home.toUtf8());
+    for (const char *Sub : {"Desktop", "Documents", "Downloads", "Pictures", "Videos"})
+      QDir().mkpath(Home + QLatin1Char('/') + QLatin1String(Sub));
+    const QString Music = Home + QStringLiteral("/Music");
+    const QStringList Artists{QStringLiteral("Alder Creek"), QStringLiteral("Blue Harbour Trio"),
+                              QStringLiteral("Quiet Rooms"), QStringLiteral("The Lanterns"),
+                              QStringLiteral("Wintergarden")};
+    for (const char *Sub : {"Alder Creek/Rivers", "Alder Creek/Stones and Water", "Blue Harbour Trio/Live",
+                            "Blue Harbour Trio/Studio Sessions 2", "Blue Harbour Trio/Studio Sessions 10",
+                            "Quiet Rooms/Early Songs", "Quiet Rooms/Live at the Pier", "The Lanterns/Harbour",
+                            "The Lanterns/Night Ferry/CD 1", "The Lanterns/Night Ferry/CD 2",
+                            "The Lanterns/Night Ferry/CD 10 (Bonus)", "Wintergarden/First Light",
+                            "Wintergarden/Snow Lines"})
+      QDir().mkpath(Music + QLatin1Char('/') + QLatin1String(Sub));
+    FGlobal->Reg().SetString(QStringLiteral("AddFolderLastFolder"), Music + QStringLiteral("/The Lanterns/Night Ferry"));
+    TAddFolderForm AddFolders(&Form);
+    AddFolders.resize(Size.width() >= 1920 ? QSize(760, 640) : QSize(640, 560));
+    AddFolders.SetAdvancedShown(true);
+    AddFolders.CheckModel->SetState(Music + QStringLiteral("/The Lanterns/Night Ferry"), Qt::Checked);
+    AddFolders.show();
+    AddFolders.move((Size.width() - AddFolders.width()) / 2, (Size.height() - AddFolders.height()) / 2);
+    QTest::qWait(300);
+    AddFolders.GoTo(Music + QStringLiteral("/The Lanterns/Night Ferry"));
+    for (const QString &Artist : Artists)
+      AddFolders.FolderTree->expand(
+          AddFolders.CheckModel->mapFromSource(AddFolders.FolderModel->index(Music + QLatin1Char('/') + Artist)));
+    QTest::qWait(300);
+    AddFolders.FolderTree->scrollTo(AddFolders.CheckModel->mapFromSource(AddFolders.FolderModel->index(Home)),
+                                    QAbstractItemView::PositionAtTop);
+    QTest::qWait(100);
+    Compose(Size, {&Form, &AddFolders}).save(Folder + QStringLiteral("/addfolders") + Suffix);
+    qputenv("HOME", OldHome);
+  }
 }
 
 } // namespace

@@ -348,7 +348,9 @@ TEST_F(Dialogs, AddFolderPlacesPathBoxLastFolderAndTreeOrder) {
     Form.show();
     // Home first, with the places above the tree; the system's own folders are not offered.
     EXPECT_EQ(Form.CurrentFolder(), QDir::homePath());
-    EXPECT_EQ(Form.PathEdit->text(), QDir::homePath());
+    EXPECT_EQ(Form.PathEdit->text(), QStringLiteral("~"));
+    EXPECT_EQ(TAddFolderForm::DisplayPath(QDir::homePath() + QStringLiteral("/Music/A")), QStringLiteral("~/Music/A"));
+    EXPECT_EQ(TAddFolderForm::DisplayPath(QStringLiteral("/srv/music")), QStringLiteral("/srv/music"));
     ASSERT_NE(Form.PlacesBar->findChild<QToolButton *>(QStringLiteral("HomePlaceButton")), nullptr);
     // The folders are listed in the background.
     ASSERT_TRUE(WaitFor([&] { return Form.CheckModel->rowCount(Form.FolderTree->rootIndex()) > 3; }, 10000));
@@ -371,7 +373,17 @@ TEST_F(Dialogs, AddFolderPlacesPathBoxLastFolderAndTreeOrder) {
     QTest::keyClick(Form.PathEdit, Qt::Key_Return);
     EXPECT_EQ(Form.CurrentFolder(), Box);
 
-    // Several checked folders are scanned in the tree's order, not in code-point order.
+    // The tree lists the folders in natural order...
+    const auto Children = [&Form](const QString &AParent) {
+      const QModelIndex Parent = Form.CheckModel->mapFromSource(Form.FolderModel->index(AParent));
+      QStringList Names;
+      for (int I = 0; I < Form.CheckModel->rowCount(Parent); ++I)
+        Names.append(Form.CheckModel->index(I, 0, Parent).data().toString());
+      return Names;
+    };
+    ASSERT_TRUE(WaitFor([&] { return Children(Box).size() == 3; }, 10000));
+    EXPECT_EQ(Children(Box), (QStringList{QStringLiteral("CD 1"), QStringLiteral("CD 9"), QStringLiteral("CD 10")}));
+    // ...and several checked folders are scanned in that order, not in code-point order.
     for (const char *Sub : {"CD 10", "CD 9", "CD 1"})
       Form.CheckModel->SetState(Box + QLatin1Char('/') + QLatin1String(Sub), Qt::Checked);
     EXPECT_EQ(Form.CheckModel->SelectedFolders(),

@@ -215,6 +215,9 @@ TEST(JoinListRowFiller, ReadableFilesAndTheMarksOfTheOthers) {
     TJoinListModel Model;
     Model.AddRow(J);
     EXPECT_FALSE(Model.data(Model.index(0, 0), TJoinListModel::ProblemRole).toString().isEmpty());
+    // No length or bitrate is claimed for it.
+    for (const int Column : {TJoinListModel::colLength, TJoinListModel::colBitrate, TJoinListModel::colFormat})
+      EXPECT_TRUE(TJoinListModel::CellText(J, Column).isEmpty()) << Column;
   }
 }
 

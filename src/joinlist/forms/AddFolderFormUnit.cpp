@@ -43,8 +43,14 @@ bool TreeLess(const QString &A, const QString &B) {
 } // namespace
 
 TCheckableFolderModel::TCheckableFolderModel(QObject *AParent) : QSortFilterProxyModel(AParent) {
-  // The file system model sorts its folders itself; this model only hides some.
-  setDynamicSortFilter(false);
+  // Folders in natural order, as the scan takes them; folders listed later fall into place.
+  setDynamicSortFilter(true);
+  sort(0, Qt::AscendingOrder);
+}
+
+bool TCheckableFolderModel::lessThan(const QModelIndex &ALeft, const QModelIndex &ARight) const {
+  return TRecursiveScan::NaturalLess(ALeft.data(QFileSystemModel::FileNameRole).toString(),
+                                     ARight.data(QFileSystemModel::FileNameRole).toString());
 }
 
 bool TCheckableFolderModel::IsHiddenSystemFolder(const QString &APath) {
@@ -250,7 +256,7 @@ TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("A
   PathEdit->installEventFilter(this);
   connect(FolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &ACurrent) {
     if (ACurrent.isValid() && !PathEdit->hasFocus())
-      PathEdit->setText(CurrentFolder());
+      PathEdit->setText(DisplayPath(CurrentFolder()));
   });
 
   FileTypesPanel = new QWidget(ClientArea());
@@ -336,8 +342,16 @@ bool TAddFolderForm::GoTo(const QString &APath) {
   FolderTree->setCurrentIndex(Index);
   FolderTree->expand(Index);
   FolderTree->scrollTo(Index, QAbstractItemView::PositionAtTop);
-  PathEdit->setText(Path);
+  PathEdit->setText(DisplayPath(Path));
   return true;
+}
+
+QString TAddFolderForm::DisplayPath(const QString &APath) {
+  // Below the home folder, as the shell writes it.
+  const QString Home = QDir::cleanPath(QDir::homePath());
+  if (Home != QLatin1String("/") && (APath == Home || APath.startsWith(Home + QLatin1Char('/'))))
+    return QLatin1Char('~') + APath.mid(Home.size());
+  return APath;
 }
 
 QString TAddFolderForm::CurrentFolder() const {

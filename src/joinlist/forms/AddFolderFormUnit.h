@@ -17,7 +17,7 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 
-// Three-state check boxes over a folder tree. A state set on a folder holds for everything below
+// Three-state check boxes over a folder tree, its folders in natural order. A state set on a folder holds for everything below
 // it until a descendant gets its own, so unopened subfolders follow their parent. The system's
 // own folders (/proc, /sys, /dev) are left out: they hold no music and never end.
 class TCheckableFolderModel : public QSortFilterProxyModel {
@@ -41,6 +41,7 @@ Q_SIGNALS:
 
 protected:
   bool filterAcceptsRow(int ASourceRow, const QModelIndex &ASourceParent) const override;
+  bool lessThan(const QModelIndex &ALeft, const QModelIndex &ARight) const override;
 
 private:
   QString PathOf(const QModelIndex &AIndex) const;
@@ -73,6 +74,8 @@ public:
   bool GoTo(const QString &APath);
   // The folder the tree is at.
   QString CurrentFolder() const;
+  // APath as the path box shows it: "~/Music" for a folder below the home folder.
+  static QString DisplayPath(const QString &APath);
   // The places above the tree: home, music and mounted media, as (name, path).
   static QList<std::pair<QString, QString>> MediaPlaces();
 
