@@ -3,10 +3,12 @@
 #include "AnalyserLibraryInfoUnit.h"
 #include "AudioLibraryInfoUnit.h"
 #include "MPEGAnalyzeFormUnit.h"
+#include "OptionsFormUnit.h"
 #include "SPWMainFormUnit.h"
 #include "SWGlobalUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
 #include "ToolFileListUnit.h"
+#include "UpdateCheckFormUnit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -55,4 +57,5 @@ void TSWProgramHooks::Install() {
       L.push_back(std::move(I));
     return L;
   };
+  TOptionsForm::CheckForUpdatesFunction() = [](TOptionsForm *AForm) { TUpdateCheckForm::CheckFromOptions(AForm); };
 }

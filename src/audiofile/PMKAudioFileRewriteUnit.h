@@ -6,9 +6,9 @@
 
 class QIODevice;
 
-// Every rewrite of a user's file: the new content goes into "name~" beside the original, which
-// is replaced by a rename only once the new file is complete, so a failure never leaves a
-// damaged file. The last-write time and the permissions are kept.
+// Every rewrite of a user's file goes through TSWSafeReplace: the new content is written beside
+// the original and replaces it only once complete, so a failure never leaves a damaged file.
+// The last-write time, owner and mode are kept.
 class TPMKFileRewriter {
 public:
   TPMKFileRewriter() = delete;

@@ -156,12 +156,14 @@ TEST(AudioFile, FailedRewriteLeavesTheFile) {
   QTemporaryDir Dir;
   const QByteArray Data = TaggedMP3();
   const QString Name = WriteFile(Dir, QStringLiteral("song.mp3"), Data);
-  // The temporary name is taken by a folder, so the new file cannot be written.
+  // Whatever sits at a guessable temporary name is neither used nor removed.
   ASSERT_TRUE(QDir().mkdir(Name + QLatin1Char('~')));
   TPMKAudioFile F;
-  EXPECT_THROW(F.ClearTags(Name, true, false, false, false, false, false, false, false, false), EPMKAudioFile);
-  EXPECT_EQ(ReadFile(Name), Data);
+  F.ClearTags(Name, true, false, false, false, false, false, false, false, false);
+  EXPECT_FALSE(ReadFile(Name).startsWith("ID3"));
+  EXPECT_TRUE(QFileInfo(Name + QLatin1Char('~')).isDir());
   ASSERT_TRUE(QDir().rmdir(Name + QLatin1Char('~')));
+  WriteFile(Dir, QStringLiteral("song.mp3"), Data);
 
   // A failure while writing removes the temporary file and keeps the original.
   EXPECT_THROW(TPMKFileRewriter::Rewrite(Name,
@@ -171,7 +173,7 @@ TEST(AudioFile, FailedRewriteLeavesTheFile) {
                                          }),
                EPMKAudioFile);
   EXPECT_EQ(ReadFile(Name), Data);
-  EXPECT_FALSE(QFileInfo::exists(Name + QLatin1Char('~')));
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("song.mp3")});
 }
 
 // The copy between two files runs in the kernel; both devices must then stand where it ended,

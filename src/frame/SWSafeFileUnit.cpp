@@ -1,0 +1,365 @@
+#include "SWSafeFileUnit.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString ErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+QByteArray Native(const QString &AFilename) { return QFile::encodeName(AFilename); }
+
+QString KindOf(mode_t AMode) {
+  if (S_ISDIR(AMode))
+    return QStringLiteral("a folder");
+  if (S_ISFIFO(AMode))
+    return QStringLiteral("a pipe");
+  if (S_ISCHR(AMode) || S_ISBLK(AMode))
+    return QStringLiteral("a device");
+  if (S_ISSOCK(AMode))
+    return QStringLiteral("a socket");
+  return QStringLiteral("a special file");
+}
+
+// The process's umask, read without changing it (umask(2) cannot be read without a write that
+// would race with other threads creating files).
+mode_t CurrentUmask() {
+  QFile Status(QStringLiteral("/proc/self/status"));
+  if (Status.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> Lines = Status.readAll().split('\n');
+    for (const QByteArray &Line : Lines)
+      if (Line.startsWith("Umask:")) {
+        bool Ok = false;
+        const uint Mask = Line.mid(6).trimmed().toUInt(&Ok, 8);
+        if (Ok)
+          return mode_t(Mask & 0777);
+      }
+  }
+  return 022;
+}
+
+struct TLockKey {
+  QString Path;
+  std::thread::id Thread;
+  bool operator==(const TLockKey &) const = default;
+};
+size_t qHash(const TLockKey &AKey, size_t ASeed = 0) {
+  return ::qHash(AKey.Path, ASeed) ^ std::hash<std::thread::id>()(AKey.Thread);
+}
+struct TLockEntry {
+  int Fd = -1;
+  int Count = 0;
+};
+
+// Locks held by this process, per thread: a nested acquisition on the same thread counts up
+// instead of waiting for itself. Different threads and processes meet in flock(2).
+std::mutex GLocksMutex;
+QHash<TLockKey, TLockEntry> GLocks;
+
+// After a rename the path names the new file: the lock moves to it, so a writer that waited
+// on the old file sees the change and locks the new one.
+void MoveLock(const QString &APath, int ANewFd) {
+  const std::lock_guard Guard(GLocksMutex);
+  auto It = GLocks.find(TLockKey{APath, std::this_thread::get_id()});
+  if (It == GLocks.end()) {
+    ::close(ANewFd);
+    return;
+  }
+  ::close(It->Fd);
+  It->Fd = ANewFd;
+}
+
+QString AbsoluteTarget(const QString &AFilename) {
+  const QFileInfo Info(AFilename);
+  const QString Dir = QFileInfo(Info.absolutePath()).canonicalFilePath();
+  return (Dir.isEmpty() ? Info.absolutePath() : Dir) + QLatin1Char('/') + Info.fileName();
+}
+
+} // namespace
+
+bool TSWFileChecks::CheckReadableFile(const QString &AFilename, QString *AError) {
+  struct stat St {};
+  if (::stat(Native(AFilename).constData(), &St) != 0) {
+    if (AError)
+      *AError = errno == ENOENT ? QStringLiteral("File not found: %1").arg(AFilename)
+                                : QStringLiteral("Cannot read %1: %2").arg(AFilename, ErrorText());
+    return false;
+  }
+  if (!S_ISREG(St.st_mode)) {
+    if (AError)
+      *AError = QStringLiteral("%1 is not a regular file (it is %2)").arg(AFilename, KindOf(St.st_mode));
+    return false;
+  }
+  return true;
+}
+
+bool TSWFileChecks::CheckReplaceableTarget(const QString &AFilename, QString *AError) {
+  const QByteArray Path = Native(AFilename);
+  struct stat St {};
+  if (::lstat(Path.constData(), &St) != 0)
+    return true; // absent: it will be created
+  if (S_ISLNK(St.st_mode) && ::stat(Path.constData(), &St) != 0) {
+    // Writing through a dangling link would create a file wherever the link points.
+    if (AError)
+      *AError = QStringLiteral("%1 is a link to a file that does not exist").arg(AFilename);
+    return false;
+  }
+  if (!S_ISREG(St.st_mode)) {
+    if (AError)
+      *AError = QStringLiteral("%1 is not a regular file (it is %2); choose another name")
+                    .arg(AFilename, KindOf(St.st_mode));
+    return false;
+  }
+  return true;
+}
+
+bool TSWFileChecks::SameFile(const QString &AFilename1, const QString &AFilename2) {
+  struct stat St1 {}, St2 {};
+  if (::stat(Native(AFilename1).constData(), &St1) != 0 || ::stat(Native(AFilename2).constData(), &St2) != 0)
+    return false;
+  return St1.st_dev == St2.st_dev && St1.st_ino == St2.st_ino;
+}
+
+QString TSWFileChecks::ResolveLinks(const QString &AFilename) {
+  const QString Canonical = QFileInfo(AFilename).canonicalFilePath();
+  return Canonical.isEmpty() ? AbsoluteTarget(AFilename) : Canonical;
+}
+
+bool TSWFileLock::Acquire(const QString &AFilename, QString *AError, std::chrono::milliseconds AWait) {
+  Release();
+  const QString Path = TSWFileChecks::ResolveLinks(AFilename);
+  const TLockKey Key{Path, std::this_thread::get_id()};
+  {
+    const std::lock_guard Guard(GLocksMutex);
+    auto It = GLocks.find(Key);
+    if (It != GLocks.end()) {
+      ++It->Count;
+      FPath = Path;
+      return true;
+    }
+  }
+  const QByteArray Native8 = Native(Path);
+  const auto Deadline = std::chrono::steady_clock::now() + AWait;
+  for (;;) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int Fd = ::open(Native8.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (Fd < 0) {
+      if (AError)
+        *AError = QStringLiteral("Cannot open %1: %2").arg(AFilename, ErrorText());
+      return false;
+    }
+    struct stat Held {};
+    if (::fstat(Fd, &Held) != 0 || !S_ISREG(Held.st_mode)) {
+      ::close(Fd);
+      if (AError)
+        *AError = QStringLiteral("%1 is not a regular file").arg(AFilename);
+      return false;
+    }
+    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
+      // Another writer may have renamed a new file over the name while this one waited: the
+      // lock is only worth something on the file the name leads to now.
+      struct stat Now {};
+      if (::stat(Native8.constData(), &Now) == 0 && Now.st_dev == Held.st_dev && Now.st_ino == Held.st_ino) {
+        const std::lock_guard Guard(GLocksMutex);
+        GLocks.insert(Key, TLockEntry{Fd, 1});
+        FPath = Path;
+        return true;
+      }
+      ::close(Fd);
+      continue;
+    }
+    const int Error = errno;
+    ::close(Fd);
+    if (Error != EWOULDBLOCK && Error != EINTR) {
+      if (AError)
+        *AError = QStringLiteral("Cannot lock %1: %2").arg(AFilename, QString::fromLocal8Bit(std::strerror(Error)));
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= Deadline) {
+      if (AError)
+        *AError = QStringLiteral("%1 is being written by another program; try again when it has finished")
+                      .arg(AFilename);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+void TSWFileLock::Release() {
+  if (FPath.isEmpty())
+    return;
+  const std::lock_guard Guard(GLocksMutex);
+  auto It = GLocks.find(TLockKey{FPath, std::this_thread::get_id()});
+  if (It != GLocks.end() && --It->Count == 0) {
+    ::close(It->Fd);
+    GLocks.erase(It);
+  }
+  FPath.clear();
+}
+
+TSWSafeReplace::TSWSafeReplace(const QString &ATarget) : FRequested(ATarget) {}
+
+TSWSafeReplace::~TSWSafeReplace() { Discard(); }
+
+void TSWSafeReplace::Discard() {
+  if (FTempFd < 0)
+    return;
+  FFile.close();
+  ::close(FTempFd);
+  FTempFd = -1;
+  if (!FCommitted)
+    ::unlink(Native(FTempName).constData());
+}
+
+bool TSWSafeReplace::Open(QString *AError) {
+  if (!TSWFileChecks::CheckReplaceableTarget(FRequested, AError))
+    return false;
+  // A link is followed: the real file is replaced in its own folder, the link stays a link.
+  FTarget = TSWFileChecks::ResolveLinks(FRequested);
+  struct stat St {};
+  FTargetExisted = ::stat(Native(FTarget).constData(), &St) == 0;
+  if (FTargetExisted && !FLock.Acquire(FTarget, AError))
+    return false;
+
+  const QString Dir = QFileInfo(FTarget).absolutePath();
+  // Short and fixed, so a 255-byte target name still has room; mkostemp creates it with
+  // O_EXCL, so a planted file or link of that name is never opened.
+  QByteArray Template = Native(Dir) + "/.splicewell-XXXXXX";
+  FTempFd = ::mkostemp(Template.data(), O_CLOEXEC);
+  if (FTempFd < 0) {
+    if (AError)
+      *AError = QStringLiteral("Cannot create a temporary file in %1: %2").arg(Dir, ErrorText());
+    FLock.Release();
+    return false;
+  }
+  FTempName = QFile::decodeName(Template);
+  if (!FTargetExisted)
+    ::fchmod(FTempFd, 0666 & ~CurrentUmask());
+  if (!FFile.open(FTempFd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+    if (AError)
+      *AError = QStringLiteral("Cannot create a temporary file in %1").arg(Dir);
+    Discard();
+    FLock.Release();
+    return false;
+  }
+  return true;
+}
+
+bool TSWSafeReplace::Commit(QString *AError) {
+  const auto Fail = [&](const QString &AText) {
+    if (AError)
+      *AError = QStringLiteral("Error writing file (%1): %2").arg(FTarget, AText);
+    Discard();
+    FLock.Release();
+    return false;
+  };
+  if (FTempFd < 0)
+    return Fail(QStringLiteral("no temporary file"));
+  if (!FFile.flush() || FFile.error() != QFileDevice::NoError)
+    return Fail(FFile.errorString());
+
+  struct stat St {};
+  if (FTargetExisted) {
+    if (::stat(Native(FTarget).constData(), &St) != 0)
+      return Fail(ErrorText());
+    if (St.st_nlink > 1)
+      return CommitInPlace(AError);
+    // Owner and group where this process may set them (root may; others may keep a group they
+    // belong to); the mode after chown, which clears set-id bits.
+    if (::fchown(FTempFd, St.st_uid, St.st_gid) != 0)
+      (void)::fchown(FTempFd, uid_t(-1), St.st_gid);
+    ::fchmod(FTempFd, St.st_mode & 07777);
+    if (FKeepTime) {
+      const struct timespec Times[2] = {St.st_atim, St.st_mtim};
+      ::futimens(FTempFd, Times);
+    }
+  }
+  if (::fdatasync(FTempFd) != 0)
+    return Fail(ErrorText());
+  // The new file carries the lock from the moment its name is the target's.
+  if (FTargetExisted)
+    ::flock(FTempFd, LOCK_EX | LOCK_NB);
+  if (std::rename(Native(FTempName).constData(), Native(FTarget).constData()) != 0)
+    return Fail(ErrorText());
+  FCommitted = true;
+  if (FTargetExisted)
+    MoveLock(FTarget, ::dup(FTempFd));
+  const int DirFd = ::open(Native(QFileInfo(FTarget).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DirFd >= 0) {
+    ::fsync(DirFd);
+    ::close(DirFd);
+  }
+  Discard();
+  FLock.Release();
+  return true;
+}
+
+bool TSWSafeReplace::CommitInPlace(QString *AError) {
+  // Hard links share one inode: a rename would give only this name the new content. The new
+  // content is complete on disk beside the file first; then it is copied over the original.
+  const auto Fail = [&](const QString &AText, bool AKeepTemp) {
+    if (AError)
+      *AError = AKeepTemp ? QStringLiteral("Error writing file (%1): %2; its new content is kept in %3")
+                                .arg(FTarget, AText, FTempName)
+                          : QStringLiteral("Error writing file (%1): %2").arg(FTarget, AText);
+    if (AKeepTemp)
+      FCommitted = true; // keeps the temporary file
+    Discard();
+    FLock.Release();
+    return false;
+  };
+  if (::fdatasync(FTempFd) != 0)
+    return Fail(ErrorText(), false);
+  struct stat Before {};
+  const int Out = ::open(Native(FTarget).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (Out < 0 || ::fstat(Out, &Before) != 0 || !S_ISREG(Before.st_mode)) {
+    const QString Text = ErrorText();
+    if (Out >= 0)
+      ::close(Out);
+    return Fail(Text, false);
+  }
+  struct stat New {};
+  ::fstat(FTempFd, &New);
+  // Room for the growth is claimed before the first byte changes, so a full volume fails here
+  // with the original intact.
+  if (New.st_size > Before.st_size &&
+      ::fallocate(Out, FALLOC_FL_KEEP_SIZE, Before.st_size, New.st_size - Before.st_size) != 0 &&
+      errno != EOPNOTSUPP) {
+    const QString Text = ErrorText();
+    ::close(Out);
+    return Fail(Text, false);
+  }
+  QByteArray Block(1 << 20, Qt::Uninitialized);
+  off_t Pos = 0;
+  bool Ok = true;
+  while (Ok && Pos < New.st_size) {
+    const ssize_t N = ::pread(FTempFd, Block.data(), size_t(qMin<off_t>(Block.size(), New.st_size - Pos)), Pos);
+    Ok = N > 0 && ::pwrite(Out, Block.constData(), size_t(N), Pos) == N;
+    Pos += Ok ? N : 0;
+  }
+  Ok = Ok && ::ftruncate(Out, New.st_size) == 0;
+  if (Ok && FKeepTime) {
+    const struct timespec Times[2] = {Before.st_atim, Before.st_mtim};
+    ::futimens(Out, Times);
+  }
+  Ok = Ok && ::fdatasync(Out) == 0;
+  const QString Text = ErrorText();
+  ::close(Out);
+  if (!Ok)
+    return Fail(Text, true);
+  Discard(); // not committed: the temporary file goes
+  FCommitted = true;
+  FLock.Release();
+  return true;
+}

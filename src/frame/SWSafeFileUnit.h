@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+// The rules for touching a user's file, in one place: what may be read, what may be replaced,
+// how a replacement is written and who may write at the same time.
+class TSWFileChecks {
+public:
+  TSWFileChecks() = delete;
+
+  // An existing regular file (links followed). Anything else (a FIFO would block open(), a device
+  // never ends) is refused with a message before the file is opened.
+  [[nodiscard]] static bool CheckReadableFile(const QString &AFilename, QString *AError);
+  // A target that is absent or a regular file (links followed); devices, FIFOs, folders and
+  // other special files are refused with a message.
+  [[nodiscard]] static bool CheckReplaceableTarget(const QString &AFilename, QString *AError);
+  // Both names lead to one file (same device and inode), whatever their spelling or links.
+  static bool SameFile(const QString &AFilename1, const QString &AFilename2);
+  // The file a name finally leads to; the name itself when it is no link or the link dangles.
+  static QString ResolveLinks(const QString &AFilename);
+};
+
+// An advisory lock on a user's file held for a whole read-modify-write, so that two writers
+// never interleave. Locks of this process nest: a writer inside a locked section does not wait
+// for its own caller. Other processes using the same lock wait up to the given time, then fail.
+class TSWFileLock {
+public:
+  TSWFileLock() = default;
+  TSWFileLock(const TSWFileLock &) = delete;
+  TSWFileLock &operator=(const TSWFileLock &) = delete;
+  ~TSWFileLock() { Release(); }
+
+  static constexpr std::chrono::milliseconds DefaultWait{5000};
+
+  // False with a message when the file cannot be opened or stays locked by another writer.
+  [[nodiscard]] bool Acquire(const QString &AFilename, QString *AError,
+                             std::chrono::milliseconds AWait = DefaultWait);
+  void Release();
+  bool Held() const { return !FPath.isEmpty(); }
+
+private:
+  QString FPath; // resolved path the lock is registered under
+};
+
+// Replaces (or creates) a user's file without ever leaving a damaged or foreign file behind:
+// the new content goes into a temporary file created exclusively (never through a link) beside
+// the real target, and only a complete file replaces it, by rename. Owner and group are kept
+// where the process may set them, the mode always; the target is locked throughout. A file with
+// several hard links is rewritten in place once the complete new content is on disk beside it,
+// so every link sees the new content.
+class TSWSafeReplace {
+public:
+  explicit TSWSafeReplace(const QString &ATarget);
+  TSWSafeReplace(const TSWSafeReplace &) = delete;
+  TSWSafeReplace &operator=(const TSWSafeReplace &) = delete;
+  ~TSWSafeReplace(); // removes the temporary file unless committed
+
+  // Keep the target's last-write time (tag rewrites); off for new content such as a join result.
+  void SetKeepModificationTime(bool AValue) { FKeepTime = AValue; }
+
+  // Resolves links, refuses special files, locks the target, creates the temporary file.
+  [[nodiscard]] bool Open(QString *AError);
+  // The temporary file, open for reading and writing at position 0.
+  QFile &File() { return FFile; }
+  // The file that is really replaced (links resolved); valid after Open.
+  const QString &Target() const { return FTarget; }
+  const QString &TempName() const { return FTempName; }
+
+  // Flushes the content to disk and puts it in place of the target. False with a message
+  // when anything fails; the target is then as it was.
+  [[nodiscard]] bool Commit(QString *AError);
+  // Drops the temporary file; the target is left as it was.
+  void Discard();
+
+private:
+  bool CommitInPlace(QString *AError);
+
+  QString FRequested;
+  QString FTarget;
+  QString FTempName;
+  QFile FFile;
+  int FTempFd = -1;
+  TSWFileLock FLock;
+  bool FKeepTime = true;
+  bool FTargetExisted = false;
+  bool FCommitted = false;
+};
