@@ -2,6 +2,8 @@
 // none missing, captions that fit at the screen sizes the program is made for, a keyboard path in
 // reading order, and a list that takes drops and stays painted during long additions.
 #include "AACSettingsFormUnit.h"
+#include "AboutFormUnit.h"
+#include "HelpFormUnit.h"
 #include "AddFolderFormUnit.h"
 #include "BrowseForFolderFormUnit.h"
 #include "CWTranslationUnit.h"
@@ -101,6 +103,8 @@ std::vector<TWindowMaker> EveryWindow() {
          return W;
        }},
       {"AACSettingsForm", [] { return std::make_unique<TAACSettingsForm>(TEncoderMode::emToAAC); }},
+      {"AboutForm", [] { return std::make_unique<TAboutForm>(TAboutForm::QtLibraries()); }},
+      {"HelpForm", [] { return std::make_unique<THelpForm>(TSWGlobal::Instance()->GetManualFilename()); }},
   };
 }
 
