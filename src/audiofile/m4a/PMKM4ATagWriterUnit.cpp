@@ -151,7 +151,13 @@ bool TM4ATagWriter::Rewrite(QIODevice &ASource, QIODevice &ADest, const std::fun
 
   TM4ATag Tag;
   File.LoadTag(ASource, Tag);
-  const QByteArray Meta = AMakeMeta(Tag);
+  QByteArray Meta = AMakeMeta(Tag);
+  TM4AAtom *Old = File.MetaAtom();
+  if (!Old)
+    Old = File.CreateMETAAtom();
+  // A "meta" atom with a 64-bit size is written back with one.
+  if (Old && Old->SizeForm() == TM4ASizeForm::sfLarge)
+    Meta = BigEndian(1, 4) + "meta" + BigEndian(quint64(Meta.size()) + 8, 8) + Meta.mid(8);
 
   // The bytes [Start, End) are replaced by New; Enclosing and its ancestors grow or shrink.
   quint64 Start = 0;
@@ -159,9 +165,6 @@ bool TM4ATagWriter::Rewrite(QIODevice &ASource, QIODevice &ADest, const std::fun
   QByteArray New = Meta;
   quint64 MetaAt = 0;
   const TM4AAtom *Enclosing = nullptr;
-  TM4AAtom *Old = File.MetaAtom();
-  if (!Old)
-    Old = File.CreateMETAAtom();
   if (Old) {
     Start = Old->Offset();
     End = Old->End();

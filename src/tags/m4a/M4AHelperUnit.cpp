@@ -52,7 +52,8 @@ std::vector<TM4AChildAtom> TM4AHelper::ChildAtoms(QByteArrayView ABody) {
   std::vector<TM4AChildAtom> Result;
   qsizetype Pos = 0;
   TM4AAtomHeader H;
-  while (ParseAtomHeader(ABody.sliced(Pos), quint64(ABody.size() - Pos), H)) {
+  // Inside items and the "meta" atom a size of 0 is no "to the end": such an atom is damage.
+  while (ParseAtomHeader(ABody.sliced(Pos), quint64(ABody.size() - Pos), H) && H.Form != TM4ASizeForm::sfToEnd) {
     Result.push_back({ABody.sliced(Pos + 4, 4), ABody.sliced(Pos, qsizetype(H.Size)), H.HeaderSize});
     Pos += qsizetype(H.Size);
     if (H.Truncated)

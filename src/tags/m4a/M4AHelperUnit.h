@@ -41,8 +41,8 @@ public:
   // than 8 bytes, a size below the header's own, or a 64-bit size cut short.
   static bool ParseAtomHeader(QByteArrayView AHead, quint64 AAvailable, TM4AAtomHeader &AHeader);
 
-  // The atoms that follow one another in ABody, up to the first invalid header; an atom that
-  // claims more than is left ends the list after it, cut to what is there.
+  // The atoms that follow one another in ABody, up to the first invalid header or size 0; an
+  // atom that claims more than is left ends the list after it, cut to what is there.
   static std::vector<TM4AChildAtom> ChildAtoms(QByteArrayView ABody);
 
   // 1 to 8 bytes as a big-endian unsigned number; 0 for bytes that are not there.

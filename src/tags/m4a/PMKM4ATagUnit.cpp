@@ -122,11 +122,13 @@ bool TM4ATag::LoadFromBytes(QByteArrayView AMetaAtom) {
     return false;
   ReadItems(ItemList->Body());
 
-  // An old genre number becomes the genre name.
+  // An old genre number (counted from 1) becomes the genre name; a number outside the list names
+  // no genre and stays as it is.
   const int Genre = TAbstractTagIterator::IndexOfKey(FTagList, QStringLiteral("gnre"));
-  if (Genre >= 0 && TAbstractTagIterator::IndexOfKey(FTagList, QStringLiteral(u"\u00A9gen")) < 0) {
-    const auto *Number = dynamic_cast<const TPMKM4AInt16Field *>(FTagList[size_t(Genre)].get());
-    const QString Name = Number ? TGenreObject::Instance().GetGenreiTunes(Number->Content()) : QString();
+  const auto *Number = Genre < 0 ? nullptr : dynamic_cast<const TPMKM4AInt16Field *>(FTagList[size_t(Genre)].get());
+  if (Number && Number->Content() >= 1 && Number->Content() <= TGenreObject::mGenres + 1 &&
+      TAbstractTagIterator::IndexOfKey(FTagList, QStringLiteral(u"\u00A9gen")) < 0) {
+    const QString Name = TGenreObject::Instance().GetGenreiTunes(Number->Content());
     FTagList.erase(FTagList.begin() + Genre);
     FTagList.push_back(std::make_unique<TPMKM4ATextField>("\xA9" "gen", Name));
   }
