@@ -208,9 +208,11 @@ inline QByteArray MediaData(const QByteArray &AFile) {
   return Out;
 }
 
-// Rebuilds a file with its chunk offset tables as "co64" and/or the headers of the named atoms
-// in the 64-bit form, moving every chunk offset with its data.
-inline QByteArray Rebuild(const QByteArray &AFile, bool ACo64, const std::set<QByteArray> &ALarge) {
+// Rebuilds a file with its chunk offset tables as "co64", the headers of the atoms named in
+// ALarge in the 64-bit form, and without the atoms named in ADrop, moving every chunk offset with
+// its data.
+inline QByteArray Rebuild(const QByteArray &AFile, bool ACo64, const std::set<QByteArray> &ALarge,
+                          const std::set<QByteArray> &ADrop = {}) {
   static const std::set<QByteArray> Containers = {"moov", "trak", "mdia", "minf", "stbl", "udta", "edts", "dinf"};
   std::function<QByteArray(qint64, qint64, const std::function<quint64(quint64)> &)> Body;
   auto One = [&](qint64 P, qint64 AEnd, const std::function<quint64(quint64)> &AMap, qint64 &ANext) -> QByteArray {
@@ -224,6 +226,8 @@ inline QByteArray Rebuild(const QByteArray &AFile, bool ACo64, const std::set<QB
     }
     ANext = P + qint64(S);
     const QByteArray Name = AFile.mid(P + 4, 4);
+    if (ADrop.count(Name))
+      return QByteArray();
     QByteArray Inner;
     QByteArray OutName = Name;
     if (Containers.count(Name)) {

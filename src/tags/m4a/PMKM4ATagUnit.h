@@ -43,6 +43,8 @@ public:
   // appends are the ones read back.
   void PrepareForSave();
   void ClearSubtracks();
+  // Removes every item whose key is one of AKeys.
+  void RemoveKeys(const std::vector<QByteArray> &AKeys);
   // Removes the free-form items of the iTunes namespace named ADescription.
   void RemoveCustomItems(const QString &ADescription);
   // Every item, as "key ToString" lines, into AName when it is not empty.
@@ -56,7 +58,6 @@ private:
   void ReadItems(QByteArrayView AItems);
   bool IsWritten(const TPMKAbstractTagField &AItem) const;
   qint64 WrittenItemsSize() const;
-  void RemoveKeys(const std::vector<QByteArray> &AKeys);
 
   quint32 FFreeSize = 0;
   qint32 FTagSize = 0;
