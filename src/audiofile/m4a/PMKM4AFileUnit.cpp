@@ -28,6 +28,7 @@ constexpr size_t MaxAtoms = 200000;
 constexpr qint64 MaxLeftoverCheck = 64 * 1024;
 
 const QByteArray ZeroName(4, '\0');
+constexpr quint64 MaxMetaSize = 512ULL * 1024 * 1024;
 
 } // namespace
 
@@ -282,10 +283,13 @@ bool TM4AFile::LoadTag(QIODevice &AStream, TM4ATag &ATag) const {
     ATag.LoadFromBytes({});
     return false;
   }
-  // The atom as far as its parent holds it, whatever its header claims.
-  if (!AStream.seek(qint64(Meta->Offset()))) {
+  // The atom as far as its parent holds it, whatever its header claims; a "meta" atom larger
+  // than any tag anybody wrote is not read into memory.
+  if (Meta->Size() > MaxMetaSize || !AStream.seek(qint64(Meta->Offset()))) {
     ATag.LoadFromBytes({});
     return false;
   }
-  return ATag.LoadFromBytes(AStream.read(qint64(Meta->Size())));
+  const bool Read = ATag.LoadFromBytes(AStream.read(qint64(Meta->Size())));
+  ATag.SetOffsetInStream(qint32(std::min<quint64>(Meta->Offset(), 0x7FFFFFFF)));
+  return Read;
 }
