@@ -67,7 +67,7 @@ const QString &TM4ATag::ITunesNamespace() {
   return N;
 }
 
-void TM4ATag::Reset() {
+void TM4ATag::Clear() {
   FFreeSize = 0;
   FTagSize = 0;
   FExists = false;
@@ -77,7 +77,7 @@ void TM4ATag::Reset() {
 }
 
 bool TM4ATag::LoadFromStream(QIODevice &AStream, const QString &, qint64 AOffset, TSeekOrigin ASeekOrigin) {
-  Reset();
+  Clear();
   const qint64 Base = ASeekOrigin == TSeekOrigin::soCurrent ? AStream.pos()
                       : ASeekOrigin == TSeekOrigin::soEnd   ? AStream.size()
                                                             : 0;
@@ -94,7 +94,7 @@ bool TM4ATag::LoadFromStream(QIODevice &AStream, const QString &, qint64 AOffset
 }
 
 bool TM4ATag::LoadFromBytes(QByteArrayView AMetaAtom) {
-  Reset();
+  Clear();
   TM4AAtomHeader H;
   if (!TM4AHelper::ParseAtomHeader(AMetaAtom, quint64(AMetaAtom.size()), H))
     return false;

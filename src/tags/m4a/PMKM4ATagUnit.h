@@ -43,6 +43,8 @@ public:
   // appends are the ones read back.
   void PrepareForSave();
   void ClearSubtracks();
+  // No items, no tag.
+  void Clear();
   // Removes every item whose key is one of AKeys.
   void RemoveKeys(const std::vector<QByteArray> &AKeys);
   // Removes the free-form items of the iTunes namespace named ADescription.
@@ -54,7 +56,6 @@ public:
   static const QString &ITunesNamespace();
 
 private:
-  void Reset();
   void ReadItems(QByteArrayView AItems);
   bool IsWritten(const TPMKAbstractTagField &AItem) const;
   qint64 WrittenItemsSize() const;
