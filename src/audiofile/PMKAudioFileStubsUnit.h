@@ -5,6 +5,8 @@
 #include "PMKAudioFileAPEv2TagUnit.h"
 #include "PMKAudioFileID3v1TagUnit.h"
 #include "PMKAudioFileLyrics3v2TagUnit.h"
+#include "PMKM4AFileUnit.h"
+#include "PMKM4ATagUnit.h"
 
 // Containers and tag formats whose readers do not exist yet: they never recognise a stream, so
 // the audio file object treats such files through the unknown-file class.
@@ -49,10 +51,6 @@ class TPMKAACFile : public TPMKUnreadFile {
 public:
   TPMKAACFile() : TPMKUnreadFile(QStringLiteral("AAC")) {}
 };
-class TM4AFile : public TPMKUnreadFile {
-public:
-  TM4AFile() : TPMKUnreadFile(QStringLiteral("M4A")) {}
-};
 class TPMKAudioFileWMAFile : public TPMKUnreadFile {
 public:
   TPMKAudioFileWMAFile() : TPMKUnreadFile(QStringLiteral("WMA")) {}
@@ -93,10 +91,6 @@ public:
 class TPMKAudioFileASFTag : public TPMKUnreadTag {
 public:
   TPMKAudioFileASFTag() : TPMKUnreadTag(QStringLiteral("ASF")) {}
-};
-class TM4ATag : public TPMKUnreadTag {
-public:
-  TM4ATag() : TPMKUnreadTag(QStringLiteral("M4A")) {}
 };
 class TPMKWavTag : public TPMKUnreadTag {
 public:
