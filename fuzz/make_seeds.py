@@ -134,6 +134,47 @@ def asf_content(fields):
     return asf_object("75B22633-668E-11CF-A6D9-00AA0062CE6C", struct.pack("<5H", *map(len, texts)) + b"".join(texts))
 
 
+def atom(name, body, large=False):
+    if large:
+        return struct.pack(">I", 1) + name + struct.pack(">Q", 16 + len(body)) + body
+    return struct.pack(">I", 8 + len(body)) + name + body
+
+
+def full_atom(name, body):
+    return atom(name, b"\0\0\0\0" + body)
+
+
+def data_atom(kind, payload):
+    return atom(b"data", struct.pack(">II", kind, 0) + payload)
+
+
+def mp4_file(items, movie_first=True, co64=False, large=False, tracks=1):
+    """ftyp, moov (mvhd, tracks with a sound description and a chunk offset table, udta/meta), mdat."""
+    chunks = [b"T%dC%d" % (t, c) + b"x" * 12 for t in range(tracks) for c in range(2)]
+    data = b"".join(chunks)
+
+    def movie(data_start):
+        body = full_atom(b"mvhd", struct.pack(">IIII", 0, 0, 44100, 441000) + b"\0" * 80)
+        for t in range(tracks):
+            offsets = [data_start + (t * 2 + c) * 16 for c in range(2)]
+            table = full_atom(b"co64" if co64 else b"stco", struct.pack(">I", 2) +
+                              b"".join(struct.pack(">Q" if co64 else ">I", o) for o in offsets))
+            entry = atom(b"mp4a", b"\0" * 6 + struct.pack(">HHHIHHHHI", 1, 0, 0, 0, 2, 16, 0, 0, 44100 << 16))
+            stbl = atom(b"stbl", full_atom(b"stsd", struct.pack(">I", 1) + entry) + table)
+            hdlr = full_atom(b"hdlr", b"\0" * 4 + (b"soun" if t == 0 else b"text") + b"\0" * 13)
+            body += atom(b"trak", atom(b"mdia", hdlr + atom(b"minf", stbl)))
+        hdlr = full_atom(b"hdlr", b"\0" * 4 + b"mdirappl" + b"\0" * 10)
+        meta = atom(b"meta", b"\0" * 4 + hdlr + atom(b"ilst", items) + atom(b"free", b"\0" * 24), large)
+        return atom(b"moov", body + atom(b"udta", meta, large), large)
+
+    ftyp = atom(b"ftyp", b"M4A \0\0\0\0M4A mp42")
+    mdat_header = 16 if large else 8
+    if movie_first:
+        size = len(movie(0))
+        return ftyp + movie(len(ftyp) + size + mdat_header) + atom(b"mdat", data, large)
+    return ftyp + atom(b"mdat", data, large) + movie(len(ftyp) + mdat_header)
+
+
 def main():
     audio = mpeg_frames(3)
     tiny_png = b"\x89PNG\r\n\x1a\n" + b"\0" * 24
@@ -204,6 +245,21 @@ def main():
                                                   asf_object("1806D474-CADF-4509-A4BA-9AABCB96AAE8", b"\0" * 16))))
     put("asf", "basic", asf_file(asf_basics()))
     put("asf", "content_only", asf_file([asf_content([None, "A", None, "Comment", "R"])] + asf_basics()[:1]))
+
+    items = (atom(b"\xa9nam", data_atom(1, b"Title")) + atom(b"\xa9ART", data_atom(1, b"One") + data_atom(1, b"Two")) +
+             atom(b"trkn", data_atom(0, struct.pack(">HHHH", 0, 3, 12, 0))) +
+             atom(b"disk", data_atom(0, struct.pack(">HHH", 0, 1, 2))) +
+             atom(b"tmpo", data_atom(21, struct.pack(">H", 120))) + atom(b"gnre", data_atom(0, struct.pack(">H", 18))) +
+             atom(b"rati", data_atom(0, struct.pack(">H", 3))) + atom(b"cpil", data_atom(21, b"\1")) +
+             atom(b"m2ra", data_atom(1, b"a@b=196;Default=255")) +
+             atom(b"covr", data_atom(13, b"\xff\xd8\xff\xe0\0\x10JFIF" + b"j" * 20) + data_atom(14, tiny_png)) +
+             atom(b"----", full_atom(b"mean", b"com.apple.iTunes") + full_atom(b"name", b"MusicBrainz Album Id") +
+                  data_atom(1, b"id")) +
+             atom(b"stik", data_atom(21, b"\1")))
+    put("m4a", "movie_first", mp4_file(items))
+    put("m4a", "movie_last_two_tracks", mp4_file(items, movie_first=False, tracks=2))
+    put("m4a", "co64_large", mp4_file(items, co64=True, large=True))
+    put("m4a", "fragmented", mp4_file(b"") + atom(b"moof", full_atom(b"mfhd", struct.pack(">I", 1))))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@
 #include "PMKAudioFileID3v1TagUnit.h"
 #include "PMKAudioFileLyrics3v2TagUnit.h"
 #include "PMKAudioFileWMAFileUnit.h"
+#include "PMKM4AFileUnit.h"
+#include "PMKM4ATagUnit.h"
 
 // Containers and tag formats whose readers do not exist yet: they never recognise a stream, so
 // the audio file object treats such files through the unknown-file class.
@@ -51,10 +53,6 @@ class TPMKAACFile : public TPMKUnreadFile {
 public:
   TPMKAACFile() : TPMKUnreadFile(QStringLiteral("AAC")) {}
 };
-class TM4AFile : public TPMKUnreadFile {
-public:
-  TM4AFile() : TPMKUnreadFile(QStringLiteral("M4A")) {}
-};
 class TPMKWAVFile : public TPMKUnreadFile {
 public:
   TPMKWAVFile() : TPMKUnreadFile(QStringLiteral("WAV")) {}
@@ -87,10 +85,6 @@ public:
 class TPMKAudioFileVorbisCommentTag : public TPMKUnreadTag {
 public:
   TPMKAudioFileVorbisCommentTag() : TPMKUnreadTag(QStringLiteral("VorbisComment")) {}
-};
-class TM4ATag : public TPMKUnreadTag {
-public:
-  TM4ATag() : TPMKUnreadTag(QStringLiteral("M4A")) {}
 };
 class TPMKWavTag : public TPMKUnreadTag {
 public:

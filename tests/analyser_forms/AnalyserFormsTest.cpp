@@ -256,8 +256,9 @@ TEST(AnalyserChart, AxisHasRoundTicks) {
     EXPECT_LE(S.Ticks, 7);
     // Every tick is a whole multiple of the step, the top included.
     EXPECT_DOUBLE_EQ(S.Max, S.Step * (S.Ticks - 1));
-    if (C.Top > 0)
+    if (C.Top > 0) {
       EXPECT_LE(S.Max, C.Top + S.Step);
+    }
   }
 }
 

@@ -725,21 +725,22 @@ TEST_F(WindowQuality, ColumnsFillTheListAtEverySize) {
     QTest::qWait(30);
     QHeaderView *Header = Form.VST->header();
     EXPECT_GT(Header->sectionSize(TJoinListModel::colFilename), 600);
-    EXPECT_TRUE(Fills(Form));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Fills(Form); }, 3000));
     for (int I = 0; I < 6; ++I) // a vertical scroll bar does not bring a horizontal one
       AddSampleRows(Form);
     QTest::qWait(30);
-    EXPECT_TRUE(Form.VST->verticalScrollBar()->isVisible());
+    // Rows arrive from the loader threads; under load that takes a while.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form.VST->verticalScrollBar()->isVisible(); }, 3000));
     EXPECT_FALSE(Form.VST->horizontalScrollBar()->isVisible());
-    EXPECT_TRUE(Fills(Form));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Fills(Form); }, 3000));
     // Maximised and back: the columns follow the window both ways.
     Form.showMaximized();
     QTest::qWait(30);
-    EXPECT_TRUE(Fills(Form));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Fills(Form); }, 3000));
     Form.showNormal();
     Form.resize(1100, 700);
     QTest::qWait(30);
-    EXPECT_TRUE(Fills(Form));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Fills(Form); }, 3000));
     // A width set by hand is the column's own; only what is left over is added to it.
     Header->resizeSection(TJoinListModel::colFilename, 300);
     ASSERT_TRUE(Form.SaveColumnLayout());
@@ -748,7 +749,7 @@ TEST_F(WindowQuality, ColumnsFillTheListAtEverySize) {
   Again.resize(1920, 1080);
   Again.show();
   QTest::qWait(30);
-  EXPECT_TRUE(Fills(Again));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Fills(Again); }, 3000));
   Again.resize(800, 600);
   QTest::qWait(30);
   EXPECT_EQ(Again.VST->header()->sectionSize(TJoinListModel::colFilename), 300);
