@@ -10,6 +10,8 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint8 TypeStreamInfo = 0;
@@ -165,10 +167,10 @@ void TPMKAudioFileFLACFile::WriteTaggedStream(QIODevice &AIn, QIODevice &AOut, T
   if (!Layout.Read(AIn, Start, End))
     Fail(QStringLiteral("File %1 does not contain a valid FLAC header").arg(AFilename));
 
+  const bool HadPadding = std::any_of(Layout.Blocks.begin(), Layout.Blocks.end(),
+                                     [](const TFLACMetaBlock &B) { return B.Type == TypePadding; });
   // The vendor of the file's comment block stays.
-  bool HadPadding = false;
   for (const TFLACMetaBlock &B : Layout.Blocks) {
-    HadPadding = HadPadding || B.Type == TypePadding;
     if (B.Type != TypeComment || B.Length < 4 || !AIn.seek(B.DataPosition()))
       continue;
     const QByteArray Length = AIn.read(4);

@@ -60,6 +60,7 @@ bool ChecksumHolds(const TOggPage &APage) {
 bool TOggHeaderPackets::Read(QIODevice &AStream, qint64 AStart, int AWanted) {
   *this = TOggHeaderPackets();
   TOggPageReader Reader(AStream, AStart, AStream.size());
+  Reader.SetLenient(true);
   TOggPage Page;
   qint64 Skipped = 0;
   // The first page must stand exactly where the stream is expected to begin.

@@ -52,12 +52,15 @@ bool TOggPageReader::Next(TOggPage &APage, qint64 &ASkipped) {
   ASkipped = 0;
   ogg_sync_state &Sync = FState->Sync;
   for (;;) {
+    if (FLenient && TakeWholePage(APage))
+      return true;
     ogg_page Page;
     const long Result = ogg_sync_pageseek(&Sync, &Page);
     if (Result > 0) {
       APage.Position = FPosition;
       APage.Header = QByteArray(reinterpret_cast<const char *>(Page.header), Page.header_len);
       APage.Body = QByteArray(reinterpret_cast<const char *>(Page.body), Page.body_len);
+      APage.ChecksumHolds = true;
       FPosition += Result;
       return true;
     }
@@ -81,6 +84,37 @@ bool TOggPageReader::Next(TOggPage &APage, qint64 &ASkipped) {
     ogg_sync_wrote(&Sync, long(Got));
     FReadPos += Got;
   }
+}
+
+bool TOggPageReader::TakeWholePage(TOggPage &APage) {
+  ogg_sync_state &Sync = FState->Sync;
+  const QByteArrayView Data(reinterpret_cast<const char *>(Sync.data) + Sync.returned, Sync.fill - Sync.returned);
+  if (Data.size() < TOggPage::HeaderSize || !Data.startsWith("OggS") || Data[4] != 0)
+    return false;
+  const int Segments = quint8(Data[26]);
+  qint64 Size = TOggPage::HeaderSize + Segments;
+  if (Data.size() < Size)
+    return false;
+  for (int S = 0; S < Segments; ++S)
+    Size += quint8(Data[TOggPage::HeaderSize + S]);
+  if (Data.size() < Size)
+    return false;
+  TOggPage Page;
+  Page.Header = Data.first(TOggPage::HeaderSize + Segments).toByteArray();
+  Page.Body = Data.sliced(TOggPage::HeaderSize + Segments, Size - TOggPage::HeaderSize - Segments).toByteArray();
+  TOggPage Checked = Page;
+  Checked.UpdateChecksum();
+  if (Checked.Header == Page.Header)
+    return false; // a sound page: the sync layer takes it as usual
+  Page.Position = FPosition;
+  Page.ChecksumHolds = false;
+  APage = std::move(Page);
+  Sync.returned += int(Size);
+  Sync.unsynced = 0;
+  Sync.headerbytes = 0;
+  Sync.bodybytes = 0;
+  FPosition += Size;
+  return true;
 }
 
 std::vector<TOggPage> PaginateOggHeaderPackets(const std::vector<QByteArray> &APackets, quint32 ASerial,

@@ -18,6 +18,7 @@ struct TOggPage {
   qint64 Position = 0;
   QByteArray Header;
   QByteArray Body;
+  bool ChecksumHolds = true;
 
   quint8 Flags() const { return quint8(Header.at(5)); }
   qint64 Granule() const;
@@ -44,6 +45,9 @@ public:
   TOggPageReader(const TOggPageReader &) = delete;
   TOggPageReader &operator=(const TOggPageReader &) = delete;
 
+  // Pages whose checksum fails are taken too where a whole page stands (some taggers edit
+  // header pages without fixing it); they come with ChecksumHolds false.
+  void SetLenient(bool AValue) { FLenient = AValue; }
   // The next page. ASkipped receives the bytes before it that belong to no page; at the end
   // (false) it receives the bytes that remain.
   bool Next(TOggPage &APage, qint64 &ASkipped);
@@ -51,12 +55,15 @@ public:
   qint64 Position() const { return FPosition; }
 
 private:
+  bool TakeWholePage(TOggPage &APage);
+
   struct TState;
   QIODevice &FStream;
   qint64 FReadPos;
   qint64 FEnd;
   qint64 FChunk;
   qint64 FPosition;
+  bool FLenient = false;
   std::unique_ptr<TState> FState;
 };
 
