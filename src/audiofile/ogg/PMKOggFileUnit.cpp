@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -136,8 +137,11 @@ void TPMKAudioFileOGGVorbisFile::LoadFromStream(QIODevice &AStream, const QStrin
   TOggHeaderPackets Headers;
   if (AOffset < 0 || !Headers.Read(AStream, AOffset, 2))
     return;
-  const QByteArray &Id = Headers.Packets[0];
-  auto U32 = [&](int AAt) { return qFromLittleEndian<quint32>(Id.constData() + AAt); };
+  if (Headers.Packets[0].size() < IdentificationSize) // Read makes sure of it; said again for the reader
+    return;
+  char Id[IdentificationSize];
+  std::memcpy(Id, Headers.Packets[0].constData(), IdentificationSize);
+  auto U32 = [&](int AAt) { return qFromLittleEndian<quint32>(Id + AAt); };
   FParameters.BitstreamVersion = U32(7);
   FParameters.ChannelMode = quint8(Id[11]);
   FParameters.SampleRate = U32(12);
@@ -207,6 +211,8 @@ bool TPMKAudioFileOGGVorbisFile::ReadVorbisTag(TPMKAudioFileVorbisCommentTag &AT
 
 void TPMKAudioFileOGGVorbisFile::WriteWithCommentList(QIODevice &AIn, QIODevice &AOut, const QByteArray &ACommentList,
                                                       const QString &AFilename) {
+  if (!ACommentList.startsWith("\x03vorbis"))
+    Fail(QStringLiteral("Error writing OGG file (%1): no comment packet to write").arg(AFilename));
   const qint64 Size = AIn.size();
   const qint64 Start = LeadingID3v2Size(AIn);
   TOggHeaderPackets Headers;
