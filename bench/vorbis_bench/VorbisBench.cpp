@@ -116,7 +116,7 @@ QStringList MakeFiles(const QString &ADir, const QByteArray &ABase, bool AFLAC) 
     } else {
       TPMKAudioFileOGGVorbisFile::WriteWithCommentList(In, OutBuf, Tag.SaveToBytes(), QString());
     }
-    const QString Name = ADir + QStringLiteral("/file%1.%2").arg(I, 4, 10, QLatin1Char('0')).arg(AFLAC ? "flac" : "ogg");
+    const QString Name = ADir + QStringLiteral("/file%1.%2").arg(I, 4, 10, QLatin1Char('0')).arg(AFLAC ? QStringLiteral("flac") : QStringLiteral("ogg"));
     QFile F(Name);
     if (!F.open(QIODevice::WriteOnly) || F.write(Data) != Data.size())
       return {};
