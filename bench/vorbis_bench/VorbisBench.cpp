@@ -38,10 +38,13 @@ QByteArray Wave(double ASeconds, bool ANoise) {
   QByteArray Data(int(Frames * 4), '\0');
   quint32 Seed = 1;
   for (quint32 I = 0; I < Frames; ++I) {
+    // Two channels of their own noise: nothing for the encoder to take from one to the other.
     Seed = Seed * 1103515245 + 12345;
-    const qint16 V = ANoise ? qint16(Seed >> 16) : qint16(6000 * std::sin(I * 0.0627));
-    qToLittleEndian(V, Data.data() + I * 4);
-    qToLittleEndian(V, Data.data() + I * 4 + 2);
+    const qint16 Left = ANoise ? qint16(Seed >> 16) : qint16(6000 * std::sin(I * 0.0627));
+    Seed = Seed * 1103515245 + 12345;
+    const qint16 Right = ANoise ? qint16(Seed >> 16) : Left;
+    qToLittleEndian(Left, Data.data() + I * 4);
+    qToLittleEndian(Right, Data.data() + I * 4 + 2);
   }
   auto U32 = [](quint32 AValue) {
     char B[4];
