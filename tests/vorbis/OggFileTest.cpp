@@ -27,7 +27,7 @@ namespace {
 
 // ---- Streams built and taken apart by libogg itself, so the checks do not lean on our pages.
 
-struct TStreamSpec {
+struct TStreamLayout {
   quint32 Serial = 0x1234;
   QByteArray Comment = QByteArray("\x03vorbis") + CommentList("enc", {"TITLE=Old"}) + '\x01';
   int AudioPackets = 60;
@@ -54,10 +54,10 @@ QByteArray PageBytes(const ogg_page &APage) {
          QByteArray(reinterpret_cast<const char *>(APage.body), APage.body_len);
 }
 
-QByteArray BuildStream(const TStreamSpec &ASpec) {
+QByteArray BuildStream(const TStreamLayout &ALayout) {
   ogg_stream_state S;
-  ogg_stream_init(&S, int(ASpec.Serial));
-  S.pageno = long(ASpec.FirstSequence);
+  ogg_stream_init(&S, int(ALayout.Serial));
+  S.pageno = long(ALayout.FirstSequence);
   QByteArray Out;
   ogg_page Page;
   auto In = [&](const QByteArray &AData, qint64 AGranule, bool AFirst, bool ALast) {
@@ -72,14 +72,14 @@ QByteArray BuildStream(const TStreamSpec &ASpec) {
   In(Identification(), 0, true, false);
   while (ogg_stream_flush(&S, &Page))
     Out += PageBytes(Page);
-  In(ASpec.Comment, 0, false, false);
+  In(ALayout.Comment, 0, false, false);
   In(Setup(), 0, false, false);
-  if (ASpec.SetupSharesAudioPage)
+  if (ALayout.SetupSharesAudioPage)
     In(AudioPacket(0), 1024, false, false);
   while (ogg_stream_flush(&S, &Page))
     Out += PageBytes(Page);
-  for (int I = ASpec.SetupSharesAudioPage ? 1 : 0; I < ASpec.AudioPackets; ++I) {
-    In(AudioPacket(I), 1024 * (I + 1), false, I + 1 == ASpec.AudioPackets);
+  for (int I = ALayout.SetupSharesAudioPage ? 1 : 0; I < ALayout.AudioPackets; ++I) {
+    In(AudioPacket(I), 1024 * (I + 1), false, I + 1 == ALayout.AudioPackets);
     while (ogg_stream_pageout(&S, &Page))
       Out += PageBytes(Page);
   }
@@ -172,9 +172,9 @@ std::unique_ptr<TPMKAudioFileOGGVorbisFile> LoadBytes(QByteArray ABytes, qint64 
 } // namespace
 
 TEST(OggFile, LoadsPropertiesAndComments) {
-  TStreamSpec Spec;
-  Spec.Comment = QByteArray("\x03vorbis") + CommentList("enc", {"TITLE=T", "artist=A", "ARTIST=B"}) + '\x01';
-  const QByteArray Stream = BuildStream(Spec);
+  TStreamLayout Layout;
+  Layout.Comment = QByteArray("\x03vorbis") + CommentList("enc", {"TITLE=T", "artist=A", "ARTIST=B"}) + '\x01';
+  const QByteArray Stream = BuildStream(Layout);
   auto F = LoadBytes(Stream);
   ASSERT_TRUE(F->Exists());
   EXPECT_EQ(F->SampleRate(), 44100u);
@@ -190,8 +190,8 @@ TEST(OggFile, LoadsPropertiesAndComments) {
   EXPECT_TRUE(TPMKAudioFileOGGVorbisFile::IsOggVorbisContent(QByteArrayView(Stream).first(64)));
 
   // A comment packet over many pages is read whole.
-  Spec.Comment = ListOf({"TITLE=Long", QByteArray("LYRICS=") + QByteArray(150000, 'l')}) + '\x01';
-  auto Long = LoadBytes(QByteArray(20, 'g') + BuildStream(Spec), 20);
+  Layout.Comment = ListOf({"TITLE=Long", QByteArray("LYRICS=") + QByteArray(150000, 'l')}) + '\x01';
+  auto Long = LoadBytes(QByteArray(20, 'g') + BuildStream(Layout), 20);
   ASSERT_TRUE(Long->Exists());
   ASSERT_TRUE(Long->ReadVorbisTag(Tag));
   EXPECT_EQ(Tag.GetContentByKey(QStringLiteral("LYRICS")).size(), 150000);
@@ -224,8 +224,8 @@ TEST(OggFile, DurationAndBitrateFromTheLastPage) {
 }
 
 TEST(OggFile, NotOggVorbis) {
-  TStreamSpec Spec;
-  const QByteArray Good = BuildStream(Spec);
+  TStreamLayout Layout;
+  const QByteArray Good = BuildStream(Layout);
   QByteArray Cut = Good.left(28 + 20);
   QByteArray NotVorbis = Good;
   NotVorbis.replace(28, 6, "theora");
@@ -250,17 +250,17 @@ TEST(OggFile, NotOggVorbis) {
 TEST(OggFile, RewritesTheHeaderPagesAndKeepsTheAudio) {
   struct Case {
     const char *Name;
-    TStreamSpec Spec;
+    TStreamLayout Layout;
     QByteArray List;
     QByteArray Prefix;
     QByteArray Suffix;
   };
-  TStreamSpec Shared;
+  TStreamLayout Shared;
   Shared.SetupSharesAudioPage = true;
-  TStreamSpec Numbered;
+  TStreamLayout Numbered;
   Numbered.FirstSequence = 16;
   const QByteArray Cover = ListOf({"TITLE=New", QByteArray("METADATA_BLOCK_PICTURE=") + QByteArray(200 * 1024, 'P')});
-  TStreamSpec Big;
+  TStreamLayout Big;
   Big.Comment = Cover + '\x01';
   const QByteArray ID3v2 = QByteArray("ID3\x03\0\0\0\0\0\x10", 10) + QByteArray(16, '\0');
   const Case Cases[] = {
@@ -273,7 +273,7 @@ TEST(OggFile, RewritesTheHeaderPagesAndKeepsTheAudio) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
-    const QByteArray Stream = BuildStream(C.Spec);
+    const QByteArray Stream = BuildStream(C.Layout);
     const TDecoded Before = Decode(Stream);
     ASSERT_FALSE(Before.Holes);
     const QByteArray Out = Rewrite(C.Prefix + Stream + C.Suffix, C.List);
@@ -289,7 +289,7 @@ TEST(OggFile, RewritesTheHeaderPagesAndKeepsTheAudio) {
         EXPECT_EQ(After.Packets[I], Before.Packets[I]) << I;
       }
     }
-    if (!C.Spec.SetupSharesAudioPage) {
+    if (!C.Layout.SetupSharesAudioPage) {
       EXPECT_EQ(After.AudioGranules, Before.AudioGranules);
     }
     // Read back with our reader too.
