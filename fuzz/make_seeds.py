@@ -173,6 +173,66 @@ def mp4_file(items, movie_first=True, co64=False, large=False, tracks=1):
         size = len(movie(0))
         return ftyp + movie(len(ftyp) + size + mdat_header) + atom(b"mdat", data, large)
     return ftyp + atom(b"mdat", data, large) + movie(len(ftyp) + mdat_header)
+def vorbis_list(vendor, comments):
+    out = struct.pack("<I", len(vendor)) + vendor + struct.pack("<I", len(comments))
+    for c in comments:
+        out += struct.pack("<I", len(c)) + c
+    return out
+
+
+def flac_block(kind, body, last=False):
+    return struct.pack(">I", ((kind | (0x80 if last else 0)) << 24) | len(body)) + body
+
+
+def flac_picture(mime, data):
+    return (struct.pack(">II", 3, len(mime)) + mime + struct.pack(">I", 4) + b"desc" +
+            struct.pack(">IIIII", 1, 1, 24, 0, len(data)) + data)
+
+
+# STREAMINFO: 44100 Hz, 2 channels, 16 bits, 88200 samples, and an MD5.
+STREAMINFO = (struct.pack(">HH", 4096, 4096) + b"\0" * 6 + bytes([0x0A, 0xC4, 0x42, 0xF0]) +
+              struct.pack(">I", 88200) + bytes(range(16)))
+
+
+def ogg_crc(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) if crc & 0x80000000 else (crc << 1)
+            crc &= 0xFFFFFFFF
+    return crc
+
+
+def ogg_page(flags, granule, sequence, packets_lacing, body, serial=77):
+    header = (b"OggS\0" + bytes([flags]) + struct.pack("<qIII", granule, serial, sequence, 0) +
+              bytes([len(packets_lacing)]) + bytes(packets_lacing))
+    crc = ogg_crc(header + body)
+    return header[:22] + struct.pack("<I", crc) + header[26:] + body
+
+
+def lacing(size):
+    return [255] * (size // 255) + [size % 255]
+
+
+def ogg_vorbis(comment, audio_pages=3):
+    ident = (b"\x01vorbis" + struct.pack("<IBIiii", 0, 2, 44100, 0, 128000, 0) + b"\xb8\x01")
+    setup = b"\x05vorbis" + bytes(range(256)) * 2
+    out = ogg_page(2, 0, 0, lacing(len(ident)), ident)
+    # Comment and setup on as many pages of at most 255 lacing values as they need.
+    segments = [(n, comment, i * 255) for i, n in enumerate(lacing(len(comment)))]
+    segments += [(n, setup, i * 255) for i, n in enumerate(lacing(len(setup)))]
+    sequence = 1
+    for first in range(0, len(segments), 255):
+        chunk = segments[first:first + 255]
+        body = b"".join(packet[at:at + n] for n, packet, at in chunk)
+        ends = any(n < 255 for n, _, _ in chunk)
+        out += ogg_page(1 if chunk[0][2] > 0 else 0, 0 if ends else -1, sequence, [n for n, _, _ in chunk], body)
+        sequence += 1
+    for i in range(audio_pages):
+        packet = bytes([i]) * (100 + i)
+        out += ogg_page(4 if i + 1 == audio_pages else 0, 1024 * (i + 1), sequence + i, lacing(len(packet)), packet)
+    return out
 
 
 def main():
@@ -260,6 +320,25 @@ def main():
     put("m4a", "movie_last_two_tracks", mp4_file(items, movie_first=False, tracks=2))
     put("m4a", "co64_large", mp4_file(items, co64=True, large=True))
     put("m4a", "fragmented", mp4_file(b"") + atom(b"moof", full_atom(b"mfhd", struct.pack(">I", 1))))
+    comments = vorbis_list(b"reference libFLAC 1.4.2", [b"TITLE=Song", b"artist=A", b"ARTIST=B",
+                                                        b"TRACKNUMBER=3/12", b"M2_RATING=a=204;51",
+                                                        b"RATING=4", b"M2_BAND_ORCH=O", b"no equals"])
+    put("vorbis_comment", "list", comments)
+    put("vorbis_comment", "picture", flac_picture(b"image/png", tiny_png))
+    put("vorbis_comment", "error_count", vorbis_list(b"v", []) [:-4] + struct.pack("<I", 20000))
+
+    frames = b"\xff\xf8" + bytes(range(200))
+    put("flac", "plain", b"fLaC" + flac_block(0, STREAMINFO) + flac_block(4, comments) +
+        flac_block(3, b"\0" * 18) + flac_block(1, b"\0" * 64, True) + frames)
+    put("flac", "picture_first", b"fLaC" + flac_block(6, flac_picture(b"image/png", tiny_png)) +
+        flac_block(0, STREAMINFO) + flac_block(4, comments, True) + frames)
+    put("flac", "id3v2_id3v1", id3v2_tag(3, id3v2_frame23(b"TIT2", b"\x00T")) + b"fLaC" +
+        flac_block(0, STREAMINFO, True) + frames + id3v1(b"T", b"A", b"B", b"2000", b"", 1, 0))
+
+    ogg_comment = b"\x03vorbis" + comments + b"\x01"
+    put("ogg", "plain", ogg_vorbis(ogg_comment))
+    put("ogg", "grow", ogg_vorbis(ogg_comment) + b"\x01")  # a last byte 1: comments over several pages
+    put("ogg", "long_comment", ogg_vorbis(b"\x03vorbis" + vorbis_list(b"v", [b"LYRICS=" + b"l" * 70000]) + b"\x01"))
 
 
 if __name__ == "__main__":

@@ -9,6 +9,9 @@
 #include "PMKAudioFileWMAFileUnit.h"
 #include "PMKM4AFileUnit.h"
 #include "PMKM4ATagUnit.h"
+#include "PMKAudioFileFLACFileUnit.h"
+#include "PMKAudioFileVorbisCommentTagUnit.h"
+#include "PMKOggFileUnit.h"
 
 // Containers and tag formats whose readers do not exist yet: they never recognise a stream, so
 // the audio file object treats such files through the unknown-file class.
@@ -27,16 +30,6 @@ private:
   QString FFileTypeText;
 };
 
-class TPMKAudioFileFLACFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileFLACFile() : TPMKUnreadFile(QStringLiteral("FLAC")) {}
-  // Offset of the Vorbis comment block, -1 when there is none.
-  qint64 VorbisCommentOffset() const { return -1; }
-};
-class TPMKAudioFileOGGVorbisFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileOGGVorbisFile() : TPMKUnreadFile(QStringLiteral("OGG")) {}
-};
 class TPMKAudioFileMPCFile : public TPMKUnreadFile {
 public:
   TPMKAudioFileMPCFile() : TPMKUnreadFile(QStringLiteral("MPC")) {}
@@ -82,10 +75,6 @@ public:
   }
 };
 
-class TPMKAudioFileVorbisCommentTag : public TPMKUnreadTag {
-public:
-  TPMKAudioFileVorbisCommentTag() : TPMKUnreadTag(QStringLiteral("VorbisComment")) {}
-};
 class TPMKWavTag : public TPMKUnreadTag {
 public:
   TPMKWavTag() : TPMKUnreadTag(QStringLiteral("WAV")) {}
