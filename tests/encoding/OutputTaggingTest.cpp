@@ -86,7 +86,13 @@ TEST_F(OutputTagging, JoinedMP3CarriesThePanelValues) {
       {"no year, track 0", {S("T"), S("A"), S("B"), S("G"), -1, 0, S("C")}, -1, -1},
       {"year 0, no track", {S("T"), S("A"), S("B"), S("G"), 0, -1, S("C")}, -1, -1},
       {"empty texts", {QString(), QString(), QString(), QString(), 2020, -1, QString()}, 2020, -1},
+      // No field at all: no tag, rather than a header claiming the audio's first bytes.
+      {"every field empty", {QString(), QString(), QString(), QString(), -1, -1, QString()}, -1, -1},
   };
+  TPMKAudioFile Source;
+  ASSERT_TRUE(Source.LoadFromFile(Fixtures->filePath(S("tone.mp3"))));
+  const QByteArray SourceAudio = ReadAll(Fixtures->filePath(S("tone.mp3")))
+                                     .mid(Source.AudioStartPosition(), Source.AudioDataSize());
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
     const QString Result = CopyOf("tone.mp3", S("joined.mp3"));
@@ -105,8 +111,10 @@ TEST_F(OutputTagging, JoinedMP3CarriesThePanelValues) {
     EXPECT_EQ(Back.CurrentTrack(), C.Track);
     // The ID3v1 cache of a join is empty: the result has no ID3v1 tag.
     EXPECT_FALSE(Back.ID3v1Tag()->Exists());
-    // The audio is still whole.
+    // The audio is still whole, and starts right where the tag says it ends.
     EXPECT_EQ(Decode(Result).Length, Decode(Fixtures->filePath(S("tone.mp3"))).Length);
+    EXPECT_EQ(ReadAll(Result).mid(Back.AudioStartPosition(), Back.AudioDataSize()), SourceAudio);
+    EXPECT_EQ(Back.ID3v2Tag()->Exists(), C.Year > 0 || !C.Tags.Title.isEmpty());
     // Nothing of this join is left in the temporary folder.
     EXPECT_EQ(TempFiles(), QStringList());
     QFile::remove(Result);

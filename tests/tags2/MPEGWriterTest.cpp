@@ -78,13 +78,13 @@ protected:
 
 } // namespace
 
-TEST_F(MPEGWriter, SameSizeIsWrittenInPlace) {
+// A tag of the old size keeps the audio where it was. The file is still replaced whole by a
+// complete new one: writing into it in place could leave half a tag if the program were killed.
+TEST_F(MPEGWriter, SameSizeKeepsTheAudioWhereItWas) {
   const QByteArray Old = ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("Old")); }, 2000);
   const QByteArray Audio = TagFiles::Audio(50);
   const QString File = Make(Old + Audio + APEBlock({{"Album", "Ape album"}}));
-  const quint64 Inode = TagFiles::Inode(File);
   ApplyTags(File, {QStringLiteral("New title"), 2000, true});
-  EXPECT_EQ(TagFiles::Inode(File), Inode); // not replaced
   EXPECT_EQ(AudioOf(File), Audio);
   const TLayout L = LayoutOf(File);
   EXPECT_EQ(L.AudioStart, Old.size());
@@ -229,8 +229,9 @@ TEST_F(MPEGWriter, DiscSpaceAnswers) {
   const QByteArray Original = TagFiles::Audio(10);
   const QString File = Make(Original);
   H.Answers = {TPMKModalResult::mrRetry, TPMKModalResult::mrAbort};
-  ApplyTags(File, {QStringLiteral("T"), 0, true});
-  EXPECT_EQ(Read(File), Original); // Abort writes nothing
+  // Abort writes nothing, and the caller learns it.
+  EXPECT_THROW(ApplyTags(File, {QStringLiteral("T"), 0, true}), EPMKAudioFile);
+  EXPECT_EQ(Read(File), Original);
   EXPECT_TRUE(H.Answers.empty());
   H.Answers = {TPMKModalResult::mrCancel};
   ApplyTags(File, {QStringLiteral("T"), 0, true});
@@ -284,8 +285,13 @@ TEST_F(MPEGWriter, FullDiskLeavesTheOriginal) {
   EXPECT_EQ(Read(File), Original);
   EXPECT_FALSE(QFileInfo::exists(File + QLatin1Char('~')));
   TPMKAudioFileHelper::SetMessageHandler(nullptr);
-  // Without anyone to ask, too little space means nothing is written and nothing thrown.
-  ApplyTags(File, {QString(2000, QLatin1Char('t')), 0, false});
+  // Without anyone to ask, too little space means nothing is written, and the caller is told.
+  try {
+    ApplyTags(File, {QString(2000, QLatin1Char('t')), 0, false});
+    ADD_FAILURE() << "no failure reported";
+  } catch (const EPMKAudioFile &E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("not enough free disc space"))) << E.Message().toStdString();
+  }
   EXPECT_EQ(Read(File), Original);
 }
 
