@@ -1,10 +1,12 @@
 #include "SWProgramHooksUnit.h"
 
 #include "MPEGAnalyzeFormUnit.h"
+#include "OptionsFormUnit.h"
 #include "SPWMainFormUnit.h"
 #include "SWGlobalUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
 #include "ToolFileListUnit.h"
+#include "UpdateCheckFormUnit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,4 +56,5 @@ void TSWProgramHooks::Install() {
     return TOutputTagging::TagResult(AFilename, ATags);
   };
   H.ShowProperties = PropertiesNotAvailable;
+  TOptionsForm::CheckForUpdatesFunction() = [](TOptionsForm *AForm) { TUpdateCheckForm::CheckFromOptions(AForm); };
 }

@@ -123,6 +123,8 @@ TCWRegistryUnit::TCWRegistryUnit(const QString &AOptionsFilename) : FOptionsFile
   S("TW_WordCapitalization", DefaultWordCapitalization());
   // Where the product's web pages live (update check, website, contact page).
   S("SW_BaseURL", QStringLiteral("https://www.pelmorak-software.com"));
+  // The public half of the key the maker signs update packages with (Ed25519, base64); not a secret.
+  S("SW_UpdatePublicKey", QStringLiteral("YuSHKTzP89vGuk3gGZ20bYxUC1wS/dRagh0X7Blw9qE="));
 }
 
 void TCWRegistryUnit::Register(const QString &AKey, TRegValueType AType, const QString &AValue) {

@@ -201,7 +201,8 @@ TEST_F(Dialogs, OptionsOKStoresAndCancelDoesNot) {
     Version = Form->VersionLabel->text();
     Language = Form->ActiveLanguageNameLabel->text();
     EXPECT_EQ(Form->HeaderInfoLabel()->text(), QStringLiteral("Configure Splicewell"));
-    EXPECT_FALSE(Form->CheckUpdatesButton->isEnabled());
+    // Enabled exactly when the program has wired in the update check.
+    EXPECT_EQ(Form->CheckUpdatesButton->isEnabled(), bool(TOptionsForm::CheckForUpdatesFunction()));
     Form->SilenceSpinEdit->setValue(3);
     Form->WarnMixedCheckBox->setChecked(false);
     Form->TempPathEdit->setText(QStringLiteral("/var/tmp/"));
