@@ -307,7 +307,7 @@ void TPMKAudioFile::WriteMPEGTagBlocks(const QString &AFilename, const TPMKMPEGT
   TSWFileLock Lock;
   QString LockError;
   if (!Lock.Acquire(AFilename, &LockError))
-    throw EPMKAudioFile(QStringLiteral("Error writing file (%1): %2").arg(AFilename, LockError));
+    throw EPMKAudioFile(LockError);
   if (!FLoadedIdentity.Valid() || TSWFileIdentity::Of(AFilename) != FLoadedIdentity)
     throw EPMKAudioFile(QStringLiteral("The file has changed since it was read (%1); nothing was written").arg(AFilename));
 

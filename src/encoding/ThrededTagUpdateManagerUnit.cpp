@@ -126,7 +126,7 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString &AFilename, const Q
     TSWFileLock Lock;
     QString LockError;
     if (!Lock.Acquire(AFilename, &LockError))
-      throw EPMKAudioFile(QStringLiteral("Error writing file (%1): %2").arg(AFilename, LockError));
+      throw EPMKAudioFile(LockError);
     TPMKAudioFile Tagged;
     if (TPMKClassHelper::IsOggFile(AFilename)) {
       Writers.WriteVorbisTagToOGGFileFromID3v2Tag(Tagged, AFilename, AID3v2CacheFile, ACopyOriginalTags);
