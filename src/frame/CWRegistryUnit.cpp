@@ -72,6 +72,7 @@ TCWRegistryUnit::TCWRegistryUnit(const QString &AOptionsFilename) : FOptionsFile
   B("OutputToSameFolder", false);
   B("PostAnalyse", false);
   S("AddFolderFormats", AllAudio);
+  S("AddFolderLastFolder", {}); // where the "Add Folders" tree opens; empty: the home folder
   I("ConflictingFilename", 1);
   B("DeleteSourceFiles", false);
   B("PerformConversionPreChecks", false);

@@ -52,6 +52,7 @@ protected:
     ASSERT_TRUE(Home.isValid() && Work.isValid());
     qputenv("XDG_DATA_HOME", Home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", Home.path().toUtf8());
+    qputenv("XDG_STATE_HOME", (Home.path() + QStringLiteral("/state")).toUtf8());
     Global = std::make_unique<TSWGlobal>(TSWGlobal::TOptions{QCoreApplication::applicationDirPath(), {}});
     TempFolder = Home.path() + S("/tmp/");
     QDir().mkpath(TempFolder);

@@ -45,7 +45,7 @@ dpkg-deb --contents "$deb" | awk '{ print $6 $7 $8 }' >"$work/contents"
 for path in ./usr/lib/splicewell/splicewell ./usr/lib/splicewell/splicewell-cli \
             './usr/bin/splicewell->../lib/splicewell/splicewell' './usr/bin/splicewell-cli->../lib/splicewell/splicewell-cli' \
             ./usr/lib/splicewell/Languages/native.xml ./usr/lib/splicewell/templates/mpega.xsl \
-            ./usr/lib/splicewell/Encoders/README.txt \
+            ./usr/lib/splicewell/Encoders/README.txt ./usr/lib/splicewell/Help/index.html \
             ./usr/share/applications/splicewell.desktop \
             ./usr/share/icons/hicolor/scalable/apps/splicewell.svg \
             ./usr/share/metainfo/com.pelmorak_software.splicewell.metainfo.xml \
