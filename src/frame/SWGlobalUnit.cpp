@@ -374,14 +374,23 @@ QString TSWGlobal::ExceptionMessage(const QString &AClassName, const QString &AM
 }
 
 QString TSWGlobal::WriteExceptionReport(const QString &APrefix, const QString &AText) {
-  const QString Stamp = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-  const QString Name = TPMKClassHelper::ReplaceIllegalChars(APrefix + QLatin1Char(' ') + Stamp + QStringLiteral(".txt"),
-                                                            QStringLiteral("_"));
-  const QString Path = GetLogsFolder() + Name;
-  QFile File(Path);
-  if (!File.open(QIODevice::WriteOnly | QIODevice::Append))
-    return {};
-  File.write(AText.toUtf8());
-  AddToLog(QStringLiteral("Report written: ") + Path);
-  return Path;
+  // One file per report: the name carries the seconds, and a counter when reports come faster
+  // than that. The file is created new, never appended to another report.
+  const QString Stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+  for (int Counter = 1; Counter < 10000; ++Counter) {
+    const QString Name = TPMKClassHelper::ReplaceIllegalChars(
+        QStringLiteral("%1 %2 %3.txt").arg(APrefix, Stamp).arg(Counter), QStringLiteral("_"));
+    const QString Path = GetLogsFolder() + Name;
+    QFile File(Path);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      if (File.exists())
+        continue;
+      return {};
+    }
+    if (File.write(AText.toUtf8()) < 0 || !File.flush())
+      return {};
+    AddToLog(QStringLiteral("Report written: ") + Path);
+    return Path;
+  }
+  return {};
 }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -208,6 +210,19 @@ TEST_F(GlobalTest, WebAddressesAndErrorReports) {
   EXPECT_TRUE(QFileInfo(Report).fileName().startsWith(QStringLiteral("exception ")));
   EXPECT_FALSE(QFileInfo(Report).fileName().contains(QLatin1Char(':')));
   EXPECT_EQ(ReadAll(Report), QByteArray("stack"));
+
+  // Reports written within one second each get their own file, none appended to another.
+  QStringList Names;
+  for (int I = 0; I < 3; ++I)
+    Names << Global.WriteExceptionReport(QStringLiteral("tagexception"), QStringLiteral("report %1").arg(I));
+  EXPECT_EQ(QSet<QString>(Names.begin(), Names.end()).size(), 3);
+  for (int I = 0; I < 3; ++I)
+    EXPECT_EQ(ReadAll(Names[I]), QStringLiteral("report %1").arg(I).toUtf8());
+  // The seconds are part of the name.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^tagexception \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d \\d+\\.txt$"))
+                  .match(QFileInfo(Names[0]).fileName())
+                  .hasMatch())
+      << Names[0].toStdString();
 }
 
 TEST(FormDimensions, ParseAndFormat) {
