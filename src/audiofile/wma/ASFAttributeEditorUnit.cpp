@@ -351,9 +351,9 @@ bool TASFAttributeEditor::RewriteFile(const QString &AFilename,
   QString Error;
   if (!Replace.Open(&Error))
     throw EPMKAudioFile(Error);
-  QFile Source(Replace.Target());
-  if (!Source.open(QIODevice::ReadOnly))
-    throw Fail(Source.errorString());
+  QFile Source;
+  if (!TSWFileChecks::OpenForReading(Source, Replace.Target(), &Error))
+    throw Fail(Error);
   TASFHeader Header;
   if (!Header.Load(Source))
     throw Fail(QStringLiteral("not an ASF file"));

@@ -124,8 +124,8 @@ TWMAManagerManaged::~TWMAManagerManaged() = default;
 
 bool TWMAManagerManaged::ReadFile(const QString &AFilename, bool) {
   FErrorDuringLoad = false;
-  QFile F(AFilename);
-  if (!TSWFileChecks::CheckReadableFile(AFilename, nullptr) || !F.open(QIODevice::ReadOnly)) {
+  QFile F;
+  if (!TSWFileChecks::OpenForReading(F, AFilename, nullptr)) {
     FErrorDuringLoad = true;
     return false;
   }
