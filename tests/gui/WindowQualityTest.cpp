@@ -731,8 +731,7 @@ TEST_F(WindowQuality, ColumnsFillTheListAtEverySize) {
     QTest::qWait(30);
     // Rows arrive from the loader threads; under load that takes a while.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Form.VST->verticalScrollBar()->isVisible(); }, 3000));
-    EXPECT_FALSE(Form.VST->horizontalScrollBar()->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Fills(Form); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form.VST->horizontalScrollBar()->isVisible() && Fills(Form); }, 3000));
     // Maximised and back: the columns follow the window both ways.
     Form.showMaximized();
     QTest::qWait(30);

@@ -134,8 +134,9 @@ TEST(CliFileSafety, AnUnprivilegedUserKeepsModesAndCannotWriteOthersFiles) {
   const QString Own = Dir.File("own.mp3");
   ASSERT_TRUE(Write(Own, SongBytes()));
   const QByteArray OwnName = QFile::encodeName(Own);
-  if (Root)
+  if (Root) {
     ASSERT_EQ(::chown(OwnName.constData(), Nobody, Nobody), 0);
+  }
   ::chmod(OwnName.constData(), 0604);
   CliRun::TResult R =
       CliRun::Cli({QStringLiteral("tag"), Own, QStringLiteral("--title"), QStringLiteral("Mine")}, 60000, {}, As);

@@ -201,7 +201,8 @@ TEST_F(CliTagFiles, NoOldTagBytesStayBeforeTheAudio) {
     ASSERT_TRUE(F.LoadFromFile(File));
     EXPECT_EQ(F.Title(), QStringLiteral("New"));
     const CliRun::TResult Check = CliRun::Run(QStringLiteral("mp3val"), {File});
-    if (Check.Status >= 0)
+    if (Check.Status >= 0) {
       EXPECT_FALSE(Check.Out.contains("WARNING")) << Check.Out.toStdString();
+    }
   }
 }

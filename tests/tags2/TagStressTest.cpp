@@ -151,9 +151,11 @@ TEST_F(TagStress, ConcurrentWritersNeverLoseTags) {
         EXPECT_TRUE(P->readAllStandardError().contains("being written by another program"));
       }
     }
-    if (One.exitCode() == 0)
+    if (One.exitCode() == 0) {
       EXPECT_EQ(After.Title, Title);
-    if (Two.exitCode() == 0)
+    }
+    if (Two.exitCode() == 0) {
       EXPECT_EQ(After.Artist, Artist);
+    }
   }
 }
