@@ -13,6 +13,11 @@ packages=(
   libogg-dev libvorbis-dev libflac-dev
   # report transformation
   libxml2-dev libxslt1-dev
+  # signature check of update packages (OpenSSL's EVP, Ed25519)
+  libssl-dev
+  # the Debian package: dpkg-shlibdeps (dpkg-dev) and file for CPack, and the validators of its
+  # desktop file and AppStream data
+  dpkg-dev file desktop-file-utils appstream
   # language file and stylesheet checks (xmllint)
   libxml2-utils
   # encoders and gain tools the program runs

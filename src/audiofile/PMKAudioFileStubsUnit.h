@@ -3,8 +3,15 @@
 #include "PMKAudioFileAbstractTagTypesUnit.h"
 #include "PMKAudioFileAbstractTypesUnit.h"
 #include "PMKAudioFileAPEv2TagUnit.h"
+#include "PMKAudioFileASFTagUnit.h"
 #include "PMKAudioFileID3v1TagUnit.h"
 #include "PMKAudioFileLyrics3v2TagUnit.h"
+#include "PMKAudioFileWMAFileUnit.h"
+#include "PMKM4AFileUnit.h"
+#include "PMKM4ATagUnit.h"
+#include "PMKAudioFileFLACFileUnit.h"
+#include "PMKAudioFileVorbisCommentTagUnit.h"
+#include "PMKOggFileUnit.h"
 #include "PMKAACFileUnit.h"
 #include "PMKAudioFileMPCFileUnit.h"
 #include "PMKAudioFileMonkeyFileUnit.h"
@@ -29,24 +36,6 @@ private:
   QString FFileTypeText;
 };
 
-class TPMKAudioFileFLACFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileFLACFile() : TPMKUnreadFile(QStringLiteral("FLAC")) {}
-  // Offset of the Vorbis comment block, -1 when there is none.
-  qint64 VorbisCommentOffset() const { return -1; }
-};
-class TPMKAudioFileOGGVorbisFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileOGGVorbisFile() : TPMKUnreadFile(QStringLiteral("OGG")) {}
-};
-class TM4AFile : public TPMKUnreadFile {
-public:
-  TM4AFile() : TPMKUnreadFile(QStringLiteral("M4A")) {}
-};
-class TPMKAudioFileWMAFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileWMAFile() : TPMKUnreadFile(QStringLiteral("WMA")) {}
-};
 
 // Trailing tags (ID3v1, Lyrics3v2, APEv2) are read with ASeekOrigin soEnd and AOffset = the
 // number of bytes between the tag's end and the end of the stream.
@@ -72,15 +61,3 @@ public:
   }
 };
 
-class TPMKAudioFileVorbisCommentTag : public TPMKUnreadTag {
-public:
-  TPMKAudioFileVorbisCommentTag() : TPMKUnreadTag(QStringLiteral("VorbisComment")) {}
-};
-class TPMKAudioFileASFTag : public TPMKUnreadTag {
-public:
-  TPMKAudioFileASFTag() : TPMKUnreadTag(QStringLiteral("ASF")) {}
-};
-class TM4ATag : public TPMKUnreadTag {
-public:
-  TM4ATag() : TPMKUnreadTag(QStringLiteral("M4A")) {}
-};
