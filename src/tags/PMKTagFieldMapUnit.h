@@ -1,7 +1,13 @@
 #pragma once
 
-#include <QtGlobal>
+#include "PMKAudioFileHelperUnit.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
 #include <span>
 
 // One row of a tag format's key table: which field of the common model is written under which
@@ -40,3 +46,26 @@ inline constexpr const char *Popularimeters = "Popularimeters"; // the ID3v2 tag
 } // namespace TPMKFieldSource
 
 using TPMKFieldKeyTable = std::span<const TPMKFieldKeyRow>;
+
+// The values of the common fields a tag is rebuilt from, as the audio file object resolves them
+// by its tag priority. Keyed by field name; an absent text is empty, an absent number -1.
+struct TPMKCommonFieldValues {
+  QHash<QString, QString> Texts;   // Title ... CustomTagField5; AcoustID_ID, MusicBrainz... from ID3v2 alone
+  QHash<QString, qint32> Numbers;  // CurrentTrack, TotalTrack, CurrentCD, TotalCD, Rating, Obscure, ...
+  QHash<QString, TPMKAudioFileDateRecord> Dates; // RecordingDate, ReleaseDate, OriginalRecordingDate
+  TPMKFeaturedArtistRecord FeaturedArtist;
+  QString PopularimeterList; // every ID3v2 popularimeter as "e-mail=rating", joined by ";"
+};
+
+// Writes AValues into a tag by a key table. AHasKey tells whether the tag holds a value under a
+// key (rows written only then); ASet stores a text under a key (an empty text empties an item).
+class TPMKFieldMapWriter {
+public:
+  TPMKFieldMapWriter() = delete;
+
+  static void Apply(TPMKFieldKeyTable ARows, const TPMKCommonFieldValues &AValues, bool ACopyOriginalFields,
+                    const std::function<bool(const QByteArray &)> &AHasKey,
+                    const std::function<void(const QByteArray &, const QString &)> &ASet);
+  // The text a row writes; nullopt when the row writes nothing.
+  static std::optional<QString> Text(const TPMKFieldKeyRow &ARow, const TPMKCommonFieldValues &AValues);
+};

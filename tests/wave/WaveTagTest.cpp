@@ -258,3 +258,64 @@ TEST(APEv2KeyTable, AgreesWithThePropertyGetter) {
   EXPECT_EQ(TPMKAPEv2FieldMap::KeyOfField("Studio"), QByteArray("Record Location"));
   EXPECT_EQ(TPMKAPEv2FieldMap::KeyOfField("ISRC"), QByteArray());
 }
+
+// Rebuilding a tag from the common model: what each format receives.
+namespace {
+
+TPMKCommonFieldValues SomeValues() {
+  TPMKCommonFieldValues V;
+  V.Texts[QStringLiteral("Title")] = QStringLiteral("Tïtle");
+  V.Texts[QStringLiteral("BPM")] = QStringLiteral("120");
+  V.Texts[QStringLiteral("Subtracks")] = QStringLiteral("sub");
+  V.Texts[QStringLiteral("MusicBrainzArtistID")] = QStringLiteral("mb-artist");
+  V.Numbers[QStringLiteral("CurrentTrack")] = 3;
+  V.Numbers[QStringLiteral("TotalTrack")] = 12;
+  V.Numbers[QStringLiteral("CurrentCD")] = 1;
+  V.Numbers[QStringLiteral("Rating")] = 0;
+  V.Numbers[QStringLiteral("ReleaseType")] = 5;
+  V.Dates[QStringLiteral("RecordingDate")] = {2004, 5, 6, -1, -1, -1};
+  V.FeaturedArtist = {QStringLiteral("feat."), QStringLiteral("Guest")};
+  V.PopularimeterList = QStringLiteral("a@b=80;c@d=20");
+  return V;
+}
+
+template <typename ATag> QStringList ExistingItems(const ATag &ATagIn) {
+  QStringList L;
+  for (const auto &F : ATagIn.TagList())
+    if (F->Exists())
+      L.append(QString::fromLatin1(F->Key()) + QLatin1Char('=') +
+               static_cast<const TPMKAbstractTextField *>(F.get())->Content());
+  return L;
+}
+
+} // namespace
+
+TEST(WaveTag, RebuiltFromTheCommonFields) {
+  for (const bool Copy : {false, true}) {
+    SCOPED_TRACE(Copy);
+    TPMKWavTag Tag;
+    Tag.SetContentByKey(QStringLiteral("TRKN"), QStringLiteral("9"));
+    Tag.SetContentByKey(QStringLiteral("IRTD"), QStringLiteral("200"));
+    Tag.SetContentByKey(QStringLiteral("IART"), QStringLiteral("Old artist"));
+    TPMKWavFieldMap::Apply(SomeValues(), Tag, Copy);
+    QStringList Expected = {QStringLiteral("TRKN=3/12"), QStringLiteral("INAM=Tïtle"), QStringLiteral("FTAR=feat.|Guest"),
+                            QStringLiteral("IBPM=120"), QStringLiteral("ITRK=3"), QStringLiteral("DISC=1"),
+                            QStringLiteral("RELT=5"), QStringLiteral("RECY=2004-05-06")};
+    if (Copy)
+      Expected.insert(4, QStringLiteral("SBTR=sub"));
+    EXPECT_EQ(ExistingItems(Tag), Expected); // the artist and the rating emptied, nothing added empty
+  }
+}
+
+TEST(APEv2KeyTable, RebuiltFromTheCommonFields) {
+  TPMKAPEv2Tag Tag;
+  Tag.SetContentByKey(QStringLiteral("M2_Lyrics"), QStringLiteral("old lyrics"));
+  Tag.SetContentByKey(QStringLiteral("MM/BPM"), QStringLiteral("99"));
+  TPMKAPEv2FieldMap::Apply(SomeValues(), Tag, false);
+  EXPECT_EQ(ExistingItems(Tag),
+            (QStringList{QStringLiteral("MM/BPM=120"), QStringLiteral("Title=Tïtle"), QStringLiteral("M2_FeaturedArtist=feat.|Guest"),
+                         QStringLiteral("BPM=120"), QStringLiteral("Track=3/12"), QStringLiteral("CD=1"),
+                         QStringLiteral("M2_Rating=a@b=80;c@d=20"), QStringLiteral("Obscure=0"), QStringLiteral("ReleaseType=5"),
+                         QStringLiteral("Year=2004-05-06"),
+                         QStringLiteral("Musicbrainz_Artistid=mb-artist")}));
+}

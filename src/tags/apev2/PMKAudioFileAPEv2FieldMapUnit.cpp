@@ -1,5 +1,7 @@
 #include "PMKAudioFileAPEv2FieldMapUnit.h"
 
+#include "PMKAudioFileAPEv2TagUnit.h"
+
 #include <cstring>
 
 namespace {
@@ -107,3 +109,16 @@ QByteArray TPMKAPEv2FieldMap::KeyOfField(const char *AField) {
 }
 
 std::span<const char *const> TPMKAPEv2FieldMap::KeysEmptiedFirst() { return EmptiedFirst; }
+
+void TPMKAPEv2FieldMap::Apply(const TPMKCommonFieldValues &AValues, TPMKAPEv2Tag &ATag, bool ACopyOriginalFields) {
+  auto Set = [&](const QByteArray &AKey, const QString &AValue) {
+    // An empty value empties an item the tag has and adds none.
+    if (!AValue.isEmpty() || ATag.FieldByKey(QString::fromLatin1(AKey)))
+      ATag.SetContentByKey(QString::fromLatin1(AKey), AValue);
+  };
+  for (const char *Key : EmptiedFirst)
+    Set(Key, QString());
+  TPMKFieldMapWriter::Apply(
+      Table, AValues, ACopyOriginalFields,
+      [&](const QByteArray &AKey) { return !ATag.GetContentByKey(QString::fromLatin1(AKey)).isEmpty(); }, Set);
+}

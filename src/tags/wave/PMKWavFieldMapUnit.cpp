@@ -1,5 +1,7 @@
 #include "PMKWavFieldMapUnit.h"
 
+#include "PMKWavTagUnit.h"
+
 #include <cstring>
 
 namespace {
@@ -87,4 +89,15 @@ QByteArray TPMKWavFieldMap::KeyOfField(const char *AField) {
     if (std::strcmp(R.Field, AField) == 0)
       return R.Key;
   return {};
+}
+
+void TPMKWavFieldMap::Apply(const TPMKCommonFieldValues &AValues, TPMKWavTag &ATag, bool ACopyOriginalFields) {
+  TPMKFieldMapWriter::Apply(
+      Table, AValues, ACopyOriginalFields,
+      [&](const QByteArray &AKey) { return !ATag.GetContentByKey(QString::fromLatin1(AKey)).isEmpty(); },
+      [&](const QByteArray &AKey, const QString &AValue) {
+        // An empty value empties an item the tag has and adds none.
+        if (!AValue.isEmpty() || ATag.FieldByKey(QString::fromLatin1(AKey)))
+          ATag.SetContentByKey(QString::fromLatin1(AKey), AValue);
+      });
 }
