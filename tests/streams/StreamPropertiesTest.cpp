@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -254,6 +255,10 @@ TEST(MonkeysAudio, NewHeaders) {
     EXPECT_FALSE(Load<TPMKAudioFileMonkeyFile>(Bad)->Exists());
   }
   EXPECT_TRUE(Load<TPMKAudioFileMonkeyFile>(QByteArray("mac ") + NewMonkey(2000, 1, 3, 1).mid(4))->Exists());
+  // Found by fuzzing: counts whose product passes the signed 64-bit range.
+  const auto Huge = Load<TPMKAudioFileMonkeyFile>(NewMonkey(2000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
+  EXPECT_EQ(Huge->TotalSamples(), std::numeric_limits<qint64>::max());
+  EXPECT_EQ(Huge->Duration(), 0xFFFFFFFFu);
 }
 
 // ------------------------------------------------------------------ WavPack

@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -111,8 +112,10 @@ void TPMKAudioFileMonkeyFile::LoadFromStream(QIODevice &AStream, const QString &
       FBits = U16(H, 16);
       Channels = U16(H, 18);
       SampleRate = qint32(qMin<quint32>(U32(H, 20), 0x7FFFFFFF));
+      // Both counts are 32-bit: their product fits 64 bits unsigned, not always signed.
       if (TotalFrames > 0)
-        FTotalSamples = qint64(BlocksPerFrame) * (TotalFrames - 1) + FinalFrameBlocks;
+        FTotalSamples = qint64(qMin<quint64>(quint64(BlocksPerFrame) * (TotalFrames - 1) + FinalFrameBlocks,
+                                             quint64(std::numeric_limits<qint64>::max())));
     }
   }
   FMonkeyChannels = Channels;
