@@ -79,8 +79,8 @@ int RunAnalyseCommand(const QStringList &AArgs) {
   bool AllGood = true;
   for (const QString &File : Files) {
     const QString Path = QFileInfo(File).absoluteFilePath();
-    if (!TPMKClassHelper::IsMPEGFile(Path) && !(TPMKClassHelper::IsFLACFile(Path) && !Settings.FLACPath.isEmpty())) {
-      Out << File << ": not analysed (neither an MPEG audio file nor a FLAC file that can be tested)\n";
+    if (!Settings.CanAnalyse(Path)) {
+      Out << File << ": not analysed (" << Settings.NotAnalysedReason(Path) << ")\n";
       AllGood = false;
       continue;
     }

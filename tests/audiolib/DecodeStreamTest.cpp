@@ -1,3 +1,4 @@
+#include "CorpusDir.h"
 #include "AudioTestUtil.h"
 #include "QtPrinters.h"
 
@@ -186,7 +187,8 @@ namespace {
 // refused, and never hangs or crashes. The files that once hung or crashed other readers are
 // named with what they give here.
 TEST(DecodeStream, PeerCorpusDecodesOrIsRefused) {
-  const QString Corpus = QStringLiteral(SW_CORPUS_DIR);
+  SW_SKIP_WITHOUT_CORPUS();
+  const QString Corpus = CorpusDir();
   const struct {
     const char *File;
     TAudioError Expected;
