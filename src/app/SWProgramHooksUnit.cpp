@@ -3,7 +3,6 @@
 #include "MPEGAnalyzeFormUnit.h"
 #include "SPWMainFormUnit.h"
 #include "SWGlobalUnit.h"
-#include "ThrededTagUpdateManagerUnit.h"
 #include "ToolFileListUnit.h"
 
 #include <QApplication>
@@ -50,8 +49,5 @@ void TSWProgramHooks::Install() {
   TSPWMainForm::THooks &H = TSPWMainForm::Hooks();
   H.Analyse = AnalyseFiles;
   H.SilentAnalysis = AnalyseSilently;
-  H.TagResult = [](const QString &AFilename, const TSPWTagInformation &ATags) {
-    return TOutputTagging::TagResult(AFilename, ATags);
-  };
   H.ShowProperties = PropertiesNotAvailable;
 }

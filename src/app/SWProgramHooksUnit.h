@@ -5,6 +5,7 @@
 class TSWProgramHooks {
 public:
   TSWProgramHooks() = delete;
-  // Sets TSPWMainForm::Hooks() Analyse, SilentAnalysis, TagResult and ShowProperties.
+  // Sets TSPWMainForm::Hooks() Analyse, SilentAnalysis and ShowProperties; the join's tagging is
+  // the output tagging itself.
   static void Install();
 };

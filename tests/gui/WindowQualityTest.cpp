@@ -1,6 +1,7 @@
 // What every window owes the user beyond its commands: texts from the native language file with
 // none missing, captions that fit at the screen sizes the program is made for, a keyboard path in
 // reading order, and a list that takes drops and stays painted during long additions.
+#include "JoinFinisherUnit.h"
 #include "AACSettingsFormUnit.h"
 #include "AddFolderFormUnit.h"
 #include "BrowseForFolderFormUnit.h"
@@ -62,7 +63,18 @@ std::vector<TWindowMaker> EveryWindow() {
       {"SWSummaryForm",
        [] {
          auto W = std::make_unique<TSWSummaryForm>();
-         W->Prepare(QStringLiteral("/music/joined.mp3"), 3, true, false, true);
+         TJoinReport Report;
+         Report.Target = QStringLiteral("/music/joined.mp3");
+         Report.ResultWritten = true;
+         Report.Total = 3;
+         Report.Joined = 2;
+         Report.Problems.push_back({QStringLiteral("/music/b.flac"), QStringLiteral("cut short: decoding stopped part way (00:12 of 03:10 joined)")});
+         Report.TagsRequested = true;
+         Report.TagError = QStringLiteral("the file is in use");
+         Report.Analysis = TJoinAnalysis::jaErrors;
+         Report.AnalysisText = QStringLiteral("The analysis found errors in the joined file.");
+         Report.CueRequested = Report.CueWritten = true;
+         W->Prepare(Report);
          return W;
        }},
       {"OptionsForm", [] { return std::make_unique<TOptionsForm>(); }},

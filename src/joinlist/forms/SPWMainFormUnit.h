@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EncoderUnitTypesUnit.h"
+#include "JoinFinisherUnit.h"
 #include "PMKDragVirtualStringTreeUnit.h"
 #include "SPWHelperUnit.h"
 
@@ -43,8 +44,9 @@ public:
     std::function<void(QWidget *AParent, const QString &AFilename)> ShowProperties;
     // Silent analysis of the joined file: one result per analysed file, 0 = no problem.
     std::function<QList<int>(const QString &AFilename)> SilentAnalysis;
-    // Writes the tag information into the joined file; false on failure.
-    std::function<bool(const QString &AFilename, const TSPWTagInformation &ATags)> TagResult;
+    // Writes the tag information into the joined file; false with the reason. Unset: the
+    // output tagging.
+    std::function<bool(const QString &AFilename, const TSPWTagInformation &ATags, QString *AError)> TagResult;
   };
   static THooks &Hooks();
 
@@ -103,6 +105,7 @@ public:
     bool PostAnalysed = false;
     bool AnalysisOK = false;
     bool CueFile = false;
+    TJoinReport Report; // what the "Join results" window showed
   };
   const TLastJoin &LastJoin() const { return FLastJoin; }
 
@@ -147,7 +150,6 @@ private:
   void JoinProgress();
   void JoinDone();
   void FinishJoin();
-  bool WriteCueSheet();
 
   THooks &FHooks;
   TEncoderSettings FSettings;
@@ -166,6 +168,8 @@ private:
   QList<int> FAnalyseResultList;
   QSplitter *FSplitter = nullptr;
   TLastJoin FLastJoin;
+  TJoinOutcome FJoinOutcome; // copied when the pipeline ends
+  bool FJoinEnded = false;
   bool FClosing = false;
   // Without a stored layout, the file name column takes the list's spare width once shown.
   bool FFitFileNameColumn = false;

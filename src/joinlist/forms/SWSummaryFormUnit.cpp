@@ -1,13 +1,15 @@
 #include "SWSummaryFormUnit.h"
 
-#include "SWFormatUnit.h"
+#include "JoinFinisherUnit.h"
 #include "SWGlobalUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,6 +27,19 @@ TSWSummaryForm::TSWSummaryForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("S
   // Silver reads too pale on white; a darker grey keeps the heading's weight.
   ResultLabel->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128);"));
   Layout->addWidget(ResultLabel);
+  NoteLabel = new QLabel(ClientArea());
+  NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
+  NoteLabel->setWordWrap(true);
+  NoteLabel->hide();
+  Layout->addWidget(NoteLabel);
+  ProblemsList = new QPlainTextEdit(ClientArea());
+  ProblemsList->setObjectName(QStringLiteral("ProblemsList"));
+  ProblemsList->setReadOnly(true);
+  ProblemsList->setLineWrapMode(QPlainTextEdit::NoWrap);
+  ProblemsList->setMaximumHeight(130);
+  ProblemsList->setStyleSheet(QStringLiteral("QPlainTextEdit { color: rgb(160, 0, 0); }"));
+  ProblemsList->hide();
+  Layout->addWidget(ProblemsList);
 
   auto *FileRow = new QHBoxLayout;
   auto *FileLabel = new QLabel(QStringLiteral("Resulting file:"), ClientArea());
@@ -39,12 +54,19 @@ TSWSummaryForm::TSWSummaryForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("S
   FileRow->addWidget(ResultingFileEdit, 1);
   Layout->addLayout(FileRow);
 
+  TagsLabel = new QLabel(ClientArea());
+  TagsLabel->setObjectName(QStringLiteral("TagsLabel"));
+  TagsLabel->setWordWrap(true);
+  TagsLabel->setStyleSheet(QStringLiteral("color: red;"));
+  TagsLabel->hide();
+  Layout->addWidget(TagsLabel);
   AnalysisLabel = new QLabel(ClientArea());
   AnalysisLabel->setObjectName(QStringLiteral("AnalysisLabel"));
   AnalysisLabel->setWordWrap(true);
   Layout->addWidget(AnalysisLabel);
   CueLabel = new QLabel(QStringLiteral("Cue file created"), ClientArea());
   CueLabel->setObjectName(QStringLiteral("CueLabel"));
+  CueLabel->setWordWrap(true);
   Layout->addWidget(CueLabel);
   Layout->addStretch(1);
 
@@ -68,25 +90,38 @@ TSWSummaryForm::TSWSummaryForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("S
   FinishCreate();
 }
 
-void TSWSummaryForm::Prepare(const QString &AResultFilename, int ACount, bool APostAnalysed, bool AAnalysisOK,
-                             bool ACueFile) {
-  const TCWTranslationEngine *TM = TSWGlobal::Instance() ? &TSWGlobal::Instance()->TM() : nullptr;
-  ResultingFileEdit->setText(AResultFilename);
+void TSWSummaryForm::Prepare(const TJoinReport &AReport) {
+  const QString Shown = TSWFileNames::Shown(AReport.Target);
+  ResultingFileEdit->setText(Shown);
   ResultingFileEdit->setCursorPosition(0);
-  FResultFolder = QFileInfo(AResultFilename).absolutePath() + QLatin1Char('/');
-  ResultLabel->setText(SWFormat(TM ? TM->MiscString(36) : QStringLiteral("%d files joined"), {ACount}));
-  // The layout keeps both labels; the one not shown leaves no gap.
-  AnalysisLabel->setVisible(APostAnalysed);
-  if (APostAnalysed) {
-    AnalysisLabel->setText(TM ? TM->MiscString(AAnalysisOK ? 37 : 38) : QString());
-    AnalysisLabel->setStyleSheet(AAnalysisOK ? QString() : QStringLiteral("color: red;"));
+  FResultFolder = QFileInfo(Shown).absolutePath() + QLatin1Char('/');
+  ResultLabel->setText(AReport.JoinedText());
+  NoteLabel->setVisible(AReport.LateCancel);
+  NoteLabel->setText(QStringLiteral("The join had finished before it could be cancelled."));
+  const QStringList Problems = AReport.ProblemLines();
+  ProblemsList->setVisible(!Problems.isEmpty());
+  ProblemsList->setPlainText(Problems.join(QLatin1Char('\n')));
+  TagsLabel->setVisible(!AReport.TagText().isEmpty());
+  TagsLabel->setText(AReport.TagText());
+  // The layout keeps every label; the ones not shown leave no gap.
+  const bool Analysed = AReport.Analysis != TJoinAnalysis::jaNotRequested;
+  AnalysisLabel->setVisible(Analysed);
+  AnalysisLabel->setText(AReport.AnalysisText);
+  const bool Bad = AReport.Analysis == TJoinAnalysis::jaErrors || AReport.Analysis == TJoinAnalysis::jaFailed;
+  AnalysisLabel->setStyleSheet(Bad ? QStringLiteral("color: red;") : QString());
+  CueLabel->setVisible(AReport.CueRequested);
+  if (AReport.CueWritten) {
+    CueLabel->setText(AReport.CueWarning.isEmpty() ? QStringLiteral("Cue file created")
+                                                   : QStringLiteral("Cue file created. ") + AReport.CueWarning);
+    CueLabel->setStyleSheet(QString());
+  } else {
+    CueLabel->setText(QStringLiteral("The CUE sheet could not be written: ") + AReport.CueError);
+    CueLabel->setStyleSheet(QStringLiteral("color: red;"));
   }
-  CueLabel->setVisible(ACueFile);
 }
 
-void TSWSummaryForm::ShowSummary(const QString &AResultFilename, int ACount, bool APostAnalysed, bool AAnalysisOK,
-                                 bool ACueFile, QWidget *AParent) {
+void TSWSummaryForm::ShowSummary(const TJoinReport &AReport, QWidget *AParent) {
   TSWSummaryForm Form(AParent);
-  Form.Prepare(AResultFilename, ACount, APostAnalysed, AAnalysisOK, ACueFile);
+  Form.Prepare(AReport);
   Form.exec();
 }
