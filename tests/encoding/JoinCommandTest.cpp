@@ -16,6 +16,8 @@
 #include <cmath>
 #include <csignal>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString S(const char *AText) { return QString::fromUtf8(AText); }
@@ -44,6 +46,26 @@ protected:
     EXPECT_TRUE(P->waitForStarted());
     return P;
   }
+  // Runs the program through the shell, which passes names whose bytes are not UTF-8 (QProcess
+  // cannot): "$CLI" names the program.
+  int RunShell(const QString &AScript, QString *AErr = nullptr, QString *AOut = nullptr) {
+    QProcess P;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(S("HOME"), Home.path());
+    Env.insert(S("XDG_DATA_HOME"), Home.path() + S("/data"));
+    Env.insert(S("XDG_CONFIG_HOME"), Home.path() + S("/config"));
+    Env.insert(S("CLI"), QCoreApplication::applicationDirPath() + S("/splicewell-cli"));
+    Env.insert(S("TMPSET"), S("SW_TempPath=") + Temp.path() + S("/"));
+    P.setProcessEnvironment(Env);
+    P.setWorkingDirectory(Work.path());
+    P.start(S("/bin/sh"), {S("-c"), AScript});
+    EXPECT_TRUE(P.waitForFinished(60000));
+    if (AErr)
+      *AErr = QString::fromUtf8(P.readAllStandardError());
+    if (AOut)
+      *AOut = QString::fromUtf8(P.readAllStandardOutput());
+    return P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
+  }
   int Run(const QStringList &AArgs, QString *AErr = nullptr, QString *AOut = nullptr) {
     QProcess *P = Start(AArgs);
     EXPECT_TRUE(P->waitForFinished(60000));
@@ -66,19 +88,28 @@ protected:
   std::vector<std::unique_ptr<QProcess>> Processes;
 };
 
-TEST_F(JoinCommand, ExitStatusesAndFailureLines) {
-  QString Err;
-  EXPECT_EQ(Run({S("-o"), S("all.wav"), S("a.wav"), S("b.wav"), S("a.wav")}, &Err), 0);
+TEST_F(JoinCommand, ExitStatusesAndWhatBecameOfEachSource) {
+  QString Err, Out;
+  EXPECT_EQ(Run({S("-o"), S("all.wav"), S("a.wav"), S("b.wav"), S("a.wav")}, &Err, &Out), 0);
   EXPECT_EQ(Err, QString());
+  EXPECT_TRUE(Out.contains(S("2 of 2 files joined into ") + Work.filePath(S("all.wav")))) << Out.toStdString();
   // A path given twice is joined once.
   EXPECT_EQ(Decode(Work.filePath(S("all.wav"))).Length, qint64(1.5 * 176400));
 
-  EXPECT_EQ(Run({S("-o"), S("some.flac"), S("a.wav"), S("missing.mp3"), S("c48.wav"), S("b.wav")}, &Err), 1);
-  EXPECT_TRUE(Err.contains(S("Unable to create source stream. File: ") + Work.filePath(S("missing.mp3")))) << Err.toStdString();
-  EXPECT_TRUE(Err.contains(S("The encoder is not running. File: ") + Work.filePath(S("c48.wav"))));
+  // "k of N files joined", and each source that is not in the result, with its reason.
+  EXPECT_EQ(Run({S("-o"), S("some.flac"), S("a.wav"), S("missing.mp3"), S("c48.wav"), S("b.wav")}, &Err, &Out), 1);
+  EXPECT_TRUE(Out.contains(S("2 of 4 files joined into ") + Work.filePath(S("some.flac")))) << Out.toStdString();
+  EXPECT_TRUE(Err.contains(Work.filePath(S("missing.mp3")) + S(": not readable: The file could not be opened.\n")))
+      << Err.toStdString();
+  EXPECT_TRUE(Err.contains(Work.filePath(S("c48.wav")) +
+                           S(": left out: another sample rate (48000 Hz; the result has 44100 Hz)\n")))
+      << Err.toStdString();
   EXPECT_EQ(Decode(Work.filePath(S("some.flac"))).Length, qint64(1.5 * 176400));
 
-  EXPECT_EQ(Run({S("-o"), S("none.mp3"), S("missing.mp3")}), 2);
+  // Nothing joined: no result, exit status 2, and why.
+  EXPECT_EQ(Run({S("-o"), S("none.mp3"), S("missing.mp3")}, &Err), 2);
+  EXPECT_TRUE(Err.contains(Work.filePath(S("none.mp3")) + S(" was not written. None of the sources could be joined.")))
+      << Err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(Work.filePath(S("none.mp3"))));
   EXPECT_EQ(Run({S("-o"), S("x.unknown"), S("a.wav")}), 2);
   EXPECT_EQ(Run({S("-o"), S("x.mp3"), S("--format"), S("opus"), S("a.wav")}), 2);
@@ -87,12 +118,48 @@ TEST_F(JoinCommand, ExitStatusesAndFailureLines) {
   EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
+// The output must be absent or a regular file, and none of the sources however it is spelt:
+// refused with a message before anything is encoded, nothing touched.
+TEST_F(JoinCommand, OutputsThatAreRefusedBeforeEncoding) {
+  const QByteArray Source = [&] {
+    QFile F(Work.filePath(S("a.wav")));
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+  }();
+  ASSERT_TRUE(QFile::link(Work.filePath(S("a.wav")), Work.filePath(S("link.wav"))));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Work.filePath(S("fifo.wav"))).constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(Work.filePath(S("folder.wav"))));
+  ASSERT_TRUE(QDir().mkpath(Work.filePath(S("sub"))));
+  const struct {
+    const char *Output;
+    const char *Says;
+  } Cases[] = {{"a.wav", "is one of the sources"},
+               {"sub/../a.wav", "is one of the sources"},
+               {"link.wav", "is one of the sources"},
+               {"/dev/null", "is not a regular file (it is a device)"},
+               {"fifo.wav", "is not a regular file (it is a pipe)"},
+               {"folder.wav", "is not a regular file (it is a folder)"}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Output);
+    QString Err, Out;
+    EXPECT_EQ(Run({S("-o"), S(C.Output), S("--format"), S("wave"), S("a.wav"), S("b.wav")}, &Err, &Out), 2);
+    EXPECT_TRUE(Err.contains(S(C.Says))) << Err.toStdString();
+    EXPECT_FALSE(Out.contains(S("Joining"))) << "nothing is encoded";
+  }
+  QFile After(Work.filePath(S("a.wav")));
+  ASSERT_TRUE(After.open(QIODevice::ReadOnly));
+  EXPECT_EQ(After.readAll(), Source);
+  struct stat St {};
+  ASSERT_EQ(::stat("/dev/null", &St), 0);
+  EXPECT_TRUE(S_ISCHR(St.st_mode));
+  EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
 TEST_F(JoinCommand, FormatSilenceAndSettingsOverrides) {
   // The format named wins over the extension; the silence option over the setting.
   EXPECT_EQ(Run({S("-o"), S("joined.bin"), S("--format"), S("wave"), S("--silence"), S("2"), S("--set"),
                  S("InsertSilenceSeconds=5"), S("a.wav"), S("b.wav")}),
             0);
-  EXPECT_EQ(Decode(Work.filePath(S("joined.bin"))).Length, qint64(1.5 * 176400) + 2 * 176000);
+  EXPECT_EQ(Decode(Work.filePath(S("joined.bin"))).Length, qint64(1.5 * 176400) + 2 * 176400);
 
   EXPECT_EQ(Run({S("-o"), S("low.mp3"), S("--set"), S("MP3_EncodeInCBR=1"), S("--set"), S("MP3_CBRPreset=0"),
                  S("a.wav"), S("b.wav")}),
@@ -116,18 +183,44 @@ TEST_F(JoinCommand, CueSheetListsTheJoinedSources) {
                  S("2001"), S("a.wav"), S("b.wav"), S("a.wav")},
                 &Err),
             1);
-  EXPECT_TRUE(Err.contains(S("splicewell-cli join: the tags were not written: Writing Ogg Vorbis comment tags is not "
+  EXPECT_TRUE(Err.contains(S("splicewell-cli join: The tags were not written: Writing Ogg Vorbis comment tags is not "
                              "supported yet (") + Work.filePath(S("disc.ogg")) + S(")")))
       << Err.toStdString();
   QFile Cue(Work.filePath(S("disc.cue")));
   ASSERT_TRUE(Cue.open(QIODevice::ReadOnly));
   const QByteArray Text = Cue.readAll();
   EXPECT_TRUE(Text.contains("REM DATE \"2001\"\r\nREM Created with"));
-  EXPECT_TRUE(Text.contains("TITLE \"Disc\"\r\nFILE \"disc.ogg\" OGG\r\n"));
-  EXPECT_TRUE(Text.contains("  TRACK 02 AUDIO\r\n    PERFORMER \"\"\r\n    TITLE \"\"\r\n    INDEX 01 00:02:00\r\n"));
+  // Cue readers take no "OGG": every format but MP3 is "WAVE".
+  EXPECT_TRUE(Text.contains("TITLE \"Disc\"\r\nFILE \"disc.ogg\" WAVE\r\n"));
+  // The second source starts after the first's second and the second of silence, which is its
+  // pregap.
+  EXPECT_TRUE(Text.contains("  TRACK 02 AUDIO\r\n    PERFORMER \"\"\r\n    TITLE \"\"\r\n    INDEX 00 00:01:00\r\n"
+                            "    INDEX 01 00:02:00\r\n"))
+      << Text.toStdString();
   EXPECT_FALSE(Text.contains("TRACK 03"));
   // The caches of the failed write are not left behind.
   EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+  // A sheet that cannot be written: exit status 1 and the message; the result is there.
+  ASSERT_TRUE(QDir().mkpath(Work.filePath(S("blocked.cue"))));
+  EXPECT_EQ(Run({S("-o"), S("blocked.wav"), S("--cue"), S("a.wav"), S("b.wav")}, &Err), 1);
+  EXPECT_TRUE(Err.contains(S("the CUE sheet could not be written: ") + Work.filePath(S("blocked.cue"))))
+      << Err.toStdString();
+  EXPECT_TRUE(QFileInfo(Work.filePath(S("blocked.wav"))).isFile());
+
+  // More sources than the format's 99 tracks: all are written, with a warning.
+  QStringList Many{S("-o"), S("many.wav"), S("--cue")};
+  for (int I = 0; I < 101; ++I) {
+    const QString Name = S("m%1.wav").arg(I, 3, 10, QLatin1Char('0'));
+    ASSERT_TRUE(WriteWave(Work.filePath(Name), 0.02, 44100, 2));
+    Many << Name;
+  }
+  QString Out;
+  EXPECT_EQ(Run(Many, &Err, &Out), 0) << Err.toStdString();
+  EXPECT_TRUE(Err.contains(S("warning: The CUE sheet lists 101 tracks, but the CUE format holds 99"))) << Err.toStdString();
+  QFile ManyCue(Work.filePath(S("many.cue")));
+  ASSERT_TRUE(ManyCue.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ManyCue.readAll().contains("  TRACK 101 AUDIO\r\n"));
 }
 
 TEST_F(JoinCommand, MP3JoinCarriesTagsCueTitlesAndTheAnalysisVerdict) {
@@ -161,9 +254,10 @@ TEST_F(JoinCommand, MP3JoinCarriesTagsCueTitlesAndTheAnalysisVerdict) {
   EXPECT_TRUE(Text.contains("  TRACK 02 AUDIO\r\n    PERFORMER \"Artist Two\"\r\n    TITLE \"Second Song\"\r\n"));
   EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 
-  // A WAVE result is nothing the analyser takes: the verdict is the summary's "errors found".
-  EXPECT_EQ(Run({S("-o"), S("joined.wav"), S("--analyse"), S("a.wav"), S("b.wav")}, &Err, &Out), 1);
-  EXPECT_TRUE(Out.endsWith(S("The analysis found errors in the joined file.\n"))) << Out.toStdString();
+  // A WAVE result is nothing the analyser takes, and that is what is said: it is no fault.
+  EXPECT_EQ(Run({S("-o"), S("joined.wav"), S("--analyse"), S("a.wav"), S("b.wav")}, &Err, &Out), 0);
+  EXPECT_TRUE(Out.endsWith(S("The joined file was not analysed: the analyser checks MPEG audio and FLAC files only.\n")))
+      << Out.toStdString();
 }
 
 TEST_F(JoinCommand, InterruptCancelsAndLeavesNoWorkingFolder) {

@@ -122,7 +122,8 @@ bool IsRunTimeText(const QString &AName) {
       QStringLiteral("ToolNameLabel"), QStringLiteral("HeaderInfoLabel"), QStringLiteral("ActiveEncoderSettingsLabel"),
       QStringLiteral("VersionLabel"),  QStringLiteral("ActiveLanguageNameLabel"), QStringLiteral("Label2"),
       QStringLiteral("Label4"),        QStringLiteral("Label5"), QStringLiteral("ResultLabel"),
-      QStringLiteral("AnalysisLabel"), QStringLiteral("AdvancedButton")};
+      QStringLiteral("AnalysisLabel"), QStringLiteral("AdvancedButton"), QStringLiteral("TagsLabel"),
+      QStringLiteral("CueProblemLabel")};
   return AName.isEmpty() || AName.startsWith(QLatin1String("qt_")) || Names.contains(AName);
 }
 

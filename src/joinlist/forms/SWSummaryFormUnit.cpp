@@ -27,7 +27,7 @@ TSWSummaryForm::TSWSummaryForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("S
   // Silver reads too pale on white; a darker grey keeps the heading's weight.
   ResultLabel->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128);"));
   Layout->addWidget(ResultLabel);
-  NoteLabel = new QLabel(ClientArea());
+  NoteLabel = new QLabel(QStringLiteral("The join had finished before it could be cancelled."), ClientArea());
   NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
   NoteLabel->setWordWrap(true);
   NoteLabel->hide();
@@ -66,8 +66,12 @@ TSWSummaryForm::TSWSummaryForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("S
   Layout->addWidget(AnalysisLabel);
   CueLabel = new QLabel(QStringLiteral("Cue file created"), ClientArea());
   CueLabel->setObjectName(QStringLiteral("CueLabel"));
-  CueLabel->setWordWrap(true);
   Layout->addWidget(CueLabel);
+  CueProblemLabel = new QLabel(ClientArea());
+  CueProblemLabel->setObjectName(QStringLiteral("CueProblemLabel"));
+  CueProblemLabel->setWordWrap(true);
+  CueProblemLabel->hide();
+  Layout->addWidget(CueProblemLabel);
   Layout->addStretch(1);
 
   auto *Buttons = new QHBoxLayout;
@@ -97,7 +101,6 @@ void TSWSummaryForm::Prepare(const TJoinReport &AReport) {
   FResultFolder = QFileInfo(Shown).absolutePath() + QLatin1Char('/');
   ResultLabel->setText(AReport.JoinedText());
   NoteLabel->setVisible(AReport.LateCancel);
-  NoteLabel->setText(QStringLiteral("The join had finished before it could be cancelled."));
   const QStringList Problems = AReport.ProblemLines();
   ProblemsList->setVisible(!Problems.isEmpty());
   ProblemsList->setPlainText(Problems.join(QLatin1Char('\n')));
@@ -109,15 +112,13 @@ void TSWSummaryForm::Prepare(const TJoinReport &AReport) {
   AnalysisLabel->setText(AReport.AnalysisText);
   const bool Bad = AReport.Analysis == TJoinAnalysis::jaErrors || AReport.Analysis == TJoinAnalysis::jaFailed;
   AnalysisLabel->setStyleSheet(Bad ? QStringLiteral("color: red;") : QString());
-  CueLabel->setVisible(AReport.CueRequested);
-  if (AReport.CueWritten) {
-    CueLabel->setText(AReport.CueWarning.isEmpty() ? QStringLiteral("Cue file created")
-                                                   : QStringLiteral("Cue file created. ") + AReport.CueWarning);
-    CueLabel->setStyleSheet(QString());
-  } else {
-    CueLabel->setText(QStringLiteral("The CUE sheet could not be written: ") + AReport.CueError);
-    CueLabel->setStyleSheet(QStringLiteral("color: red;"));
-  }
+  CueLabel->setVisible(AReport.CueWritten);
+  const QString CueProblem = !AReport.CueRequested ? QString()
+                             : !AReport.CueWritten ? QStringLiteral("The CUE sheet could not be written: ") + AReport.CueError
+                                                   : AReport.CueWarning;
+  CueProblemLabel->setVisible(!CueProblem.isEmpty());
+  CueProblemLabel->setText(CueProblem);
+  CueProblemLabel->setStyleSheet(AReport.CueWritten ? QString() : QStringLiteral("color: red;"));
 }
 
 void TSWSummaryForm::ShowSummary(const TJoinReport &AReport, QWidget *AParent) {

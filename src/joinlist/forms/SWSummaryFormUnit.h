@@ -27,6 +27,7 @@ public:
   QLabel *TagsLabel;
   QLabel *AnalysisLabel;
   QLabel *CueLabel;
+  QLabel *CueProblemLabel; // why the CUE sheet was not written, or what to know about it
   QPushButton *CloseButton;
   QPushButton *OpenFolderButton;
 
