@@ -11,6 +11,21 @@ QStringList TCliFiles::Arguments(int argc, char *argv[]) {
   return Result;
 }
 
+TCliFiles &TCliFiles::Global() {
+  static TCliFiles Files;
+  return Files;
+}
+
+QStringList TCliFiles::WithoutEndOfOptions(const QStringList &AArgs, qsizetype *AFrom) {
+  QStringList Result = AArgs;
+  const qsizetype At = Result.indexOf(QStringLiteral("--"));
+  if (At >= 0)
+    Result.removeAt(At);
+  if (AFrom)
+    *AFrom = At;
+  return Result;
+}
+
 QString TCliFiles::Readable(const QString &AName) {
   if (!TSWFileNames::HasRawBytes(AName))
     return AName;

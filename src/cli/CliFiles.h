@@ -13,6 +13,11 @@ class TCliFiles {
 public:
   // The program's arguments as the system gives them.
   static QStringList Arguments(int argc, char *argv[]);
+  // The one set of links of this run; they go when the program ends.
+  static TCliFiles &Global();
+  // AArgs without the first "--", which ends the options: every argument after it is a file,
+  // even one that starts with "-". AFrom: the index of the first argument after it (or -1).
+  static QStringList WithoutEndOfOptions(const QStringList &AArgs, qsizetype *AFrom = nullptr);
 
   // A name every reader can open: AName itself, or a link to it.
   QString Readable(const QString &AName);

@@ -8,6 +8,7 @@
 #include "PMKClassHelperUnit.h"
 #include "SPWHelperUnit.h"
 #include "SWGlobalUnit.h"
+#include "SWSafeFileUnit.h"
 #include "ToolFileListUnit.h"
 
 #include <QCommandLineParser>
@@ -215,8 +216,8 @@ int RunJoinCommand(const QStringList &AArgs) {
   const QStringList Inputs = Parser.positionalArguments();
   if (Inputs.isEmpty())
     return Fail(QStringLiteral("no source files given"));
-  const QString Output = QFileInfo(Parser.value(OutOption)).absoluteFilePath();
-  TCliFiles Files;
+  const QString Output = TSWFileNames::Absolute(Parser.value(OutOption));
+  TCliFiles &Files = TCliFiles::Global();
 
   TEncoderMode Mode = TEncoderMode::emUnknown;
   if (Parser.isSet(FormatOption)) {
@@ -227,7 +228,7 @@ int RunJoinCommand(const QStringList &AArgs) {
     Mode = ModeFromExtension(Output);
     if (Mode == TEncoderMode::emUnknown)
       return Fail(QStringLiteral("cannot tell the format from '%1'; use --format (one of: %2)")
-                      .arg(Files.Shown(QFileInfo(Output).fileName()), FormatList()));
+                      .arg(Files.Shown(Output.mid(Output.lastIndexOf(QLatin1Char('/')) + 1)), FormatList()));
   }
 
   // As the main window's side panel: fields not given are written empty.
@@ -275,7 +276,7 @@ int RunJoinCommand(const QStringList &AArgs) {
   TToolFileList List;
   QStringList Sources;
   for (const QString &In : Inputs) {
-    const QString Path = QDir::cleanPath(QFileInfo(In).absoluteFilePath());
+    const QString Path = TSWFileNames::Absolute(In);
     Sources << Path;
     List.AddFile(Files.Readable(Path), -1, true);
   }

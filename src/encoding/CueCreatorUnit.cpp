@@ -20,7 +20,7 @@ QString Quoted(const QString &AText) { return QLatin1Char('"') + AText + QLatin1
 // The lines of a sheet; APlace gives each track's INDEX lines.
 QStringList Lines(const TCueDisc &ADisc, const std::vector<std::unique_ptr<TCueItem>> &AList,
                   const std::function<QStringList(const TCueItem &)> &APlace) {
-  const QString FileName = QFileInfo(ADisc.SourceFilename).fileName();
+  const QString FileName = ADisc.SourceFilename.mid(ADisc.SourceFilename.lastIndexOf(QLatin1Char('/')) + 1);
   QStringList Result;
   if (!ADisc.Genre.trimmed().isEmpty())
     Result << QStringLiteral("REM GENRE = ") + Quoted(ADisc.Genre);

@@ -93,12 +93,14 @@ QString TSWCacheFolder::Release() {
 QString TSWCacheFolder::Alias(const QString &AFilename) {
   if (!TSWFileNames::HasRawBytes(AFilename) || FPath.isEmpty())
     return AFilename;
-  const QString Suffix = QFileInfo(AFilename).suffix();
+  const QString Absolute = TSWFileNames::Absolute(AFilename);
+  const QString Base = Absolute.mid(Absolute.lastIndexOf(QLatin1Char('/')) + 1);
+  const qsizetype Dot = Base.lastIndexOf(QLatin1Char('.'));
+  const QString Suffix = Dot > 0 ? Base.mid(Dot + 1) : QString();
   QString Name = FPath + QStringLiteral("name%1").arg(FAliases++);
   if (!Suffix.isEmpty() && !TSWFileNames::HasRawBytes(Suffix))
     Name += QLatin1Char('.') + Suffix;
-  const QString Target = QFileInfo(AFilename).absoluteFilePath();
-  if (::symlink(Native(Target).constData(), Native(Name).constData()) != 0)
+  if (::symlink(Native(Absolute).constData(), Native(Name).constData()) != 0)
     return AFilename;
   return Name;
 }

@@ -1,5 +1,6 @@
 #include "SWSafeFileUnit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -99,9 +100,17 @@ QString RealPath(const QString &AFilename) {
 }
 
 QString AbsoluteTarget(const QString &AFilename) {
-  const QFileInfo Info(AFilename);
-  const QString Dir = RealPath(Info.absolutePath());
-  return (Dir.isEmpty() ? Info.absolutePath() : Dir) + QLatin1Char('/') + Info.fileName();
+  const QString Absolute = TSWFileNames::Absolute(AFilename);
+  const qsizetype Slash = Absolute.lastIndexOf(QLatin1Char('/'));
+  const QString Folder = Slash > 0 ? Absolute.left(Slash) : QStringLiteral("/");
+  const QString Dir = RealPath(Folder);
+  return (Dir.isEmpty() ? Folder : Dir) + QLatin1Char('/') + Absolute.mid(Slash + 1);
+}
+
+// The folder part of an absolute name.
+QString FolderOf(const QString &AAbsolute) {
+  const qsizetype Slash = AAbsolute.lastIndexOf(QLatin1Char('/'));
+  return Slash > 0 ? AAbsolute.left(Slash) : QStringLiteral("/");
 }
 
 } // namespace
@@ -168,6 +177,15 @@ bool TSWFileNames::HasRawBytes(const QString &AName) {
   return false;
 }
 
+QString TSWFileNames::Absolute(const QString &AName) {
+  if (AName.startsWith(QLatin1Char('/')))
+    return QDir::cleanPath(AName);
+  char *Here = ::getcwd(nullptr, 0);
+  const QString Current = Here ? Decode(QByteArray(Here)) : QDir::currentPath();
+  ::free(Here);
+  return QDir::cleanPath(Current + QLatin1Char('/') + AName);
+}
+
 QString TSWFileNames::Shown(const QString &AName) {
   QString Result = AName;
   for (qsizetype I = 0; I < Result.size(); ++I)
@@ -220,7 +238,7 @@ bool TSWFileChecks::SameFile(const QString &AFilename1, const QString &AFilename
 }
 
 QString TSWFileChecks::ResolveLinks(const QString &AFilename) {
-  const QString Canonical = RealPath(QFileInfo(AFilename).absoluteFilePath());
+  const QString Canonical = RealPath(TSWFileNames::Absolute(AFilename));
   return Canonical.isEmpty() ? AbsoluteTarget(AFilename) : Canonical;
 }
 
@@ -320,7 +338,7 @@ bool TSWSafeReplace::Open(QString *AError) {
   if (FTargetExisted && !FLock.Acquire(FTarget, AError))
     return false;
 
-  const QString Dir = QFileInfo(FTarget).absolutePath();
+  const QString Dir = FolderOf(FTarget);
   // Short and fixed, so a 255-byte target name still has room; mkostemp creates it with
   // O_EXCL, so a planted file or link of that name is never opened.
   QByteArray Template = Native(Dir) + "/.splicewell-XXXXXX";
@@ -465,7 +483,7 @@ bool TSWSafeReplace::Commit(QString *AError) {
   FCommitted = true;
   if (FTargetExisted)
     MoveLock(FTarget, ::dup(FTempFd));
-  const int DirFd = ::open(Native(QFileInfo(FTarget).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int DirFd = ::open(Native(FolderOf(FTarget)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DirFd >= 0) {
     ::fsync(DirFd);
     ::close(DirFd);

@@ -19,6 +19,8 @@ public:
   static bool HasRawBytes(const QString &AName);
   // For messages: raw bytes shown as U+FFFD.
   static QString Shown(const QString &AName);
+  // The absolute, cleaned form of a name, raw bytes kept (QFileInfo loses them on the way).
+  static QString Absolute(const QString &AName);
 };
 
 // The rules for touching a user's file, in one place: what may be read, what may be replaced,

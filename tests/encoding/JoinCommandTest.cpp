@@ -16,6 +16,10 @@
 #include <cmath>
 #include <csignal>
 
+#include <cstring>
+#include <set>
+
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -276,3 +280,60 @@ TEST_F(JoinCommand, InterruptCancelsAndLeavesNoWorkingFolder) {
 }
 
 } // namespace
+
+namespace {
+
+QByteArray ReadRaw(const QByteArray &APath) {
+  QByteArray Data;
+  if (FILE *F = std::fopen(APath.constData(), "rb")) {
+    char Buffer[65536];
+    size_t N;
+    while ((N = std::fread(Buffer, 1, sizeof Buffer, F)) > 0)
+      Data.append(Buffer, qsizetype(N));
+    std::fclose(F);
+  }
+  return Data;
+}
+
+} // namespace
+
+// File names are bytes: one that is not UTF-8 is read and written as it is, by every command;
+// "--" ends the options, so a file named like an option can be given.
+TEST_F(JoinCommand, NamesAsTheSystemGivesThemAndTheEndOfOptions) {
+  const QByteArray Dir = QFile::encodeName(Work.path()) + '/';
+  ASSERT_TRUE(QFile::copy(Work.filePath(S("a.wav")), Work.filePath(S("plain.wav"))));
+  ASSERT_EQ(std::rename(QByteArray(Dir + "plain.wav").constData(), QByteArray(Dir + "\xff source.wav").constData()), 0);
+  ASSERT_TRUE(QFile::copy(Work.filePath(S("b.wav")), Work.filePath(S("--title.wav"))));
+  TaggedMP3(S("song.mp3"), S("Old"), S("Someone"));
+  ASSERT_EQ(std::rename(QByteArray(Dir + "song.mp3").constData(), QByteArray(Dir + "caf\xe9.mp3").constData()), 0);
+  QString Err, Out;
+  EXPECT_EQ(RunShell(S("\"$CLI\" join --set \"$TMPSET\" -o \"$(printf 'out\\351.wav')\" --cue -- "
+                       "\"$(printf '\\377 source.wav')\" --title.wav"),
+                     &Err, &Out),
+            0)
+      << Err.toStdString();
+  EXPECT_TRUE(Out.contains(S("2 of 2 files joined"))) << Out.toStdString();
+  EXPECT_EQ(ReadRaw(Dir + "out\xe9.wav").size(), 80 + qint64(1.5 * 176400));
+  EXPECT_TRUE(ReadRaw(Dir + "out\xe9.cue").contains("FILE \"out\xe9.wav\" WAVE\r\n"));
+
+  EXPECT_EQ(RunShell(S("\"$CLI\" props -- \"$(printf 'caf\\351.mp3')\""), &Err, &Out), 0) << Out.toStdString();
+  EXPECT_TRUE(Out.contains(S("\"FileType\":\"MPEG\""))) << Out.toStdString();
+  EXPECT_EQ(RunShell(S("\"$CLI\" tags \"$(printf 'caf\\351.mp3')\""), &Err, &Out), 0) << Out.toStdString();
+  EXPECT_TRUE(Out.contains(S("\"text\":\"Old\""))) << Out.toStdString();
+  EXPECT_EQ(RunShell(S("\"$CLI\" analyse -- \"$(printf 'caf\\351.mp3')\""), &Err, &Out), 0) << Out.toStdString();
+  EXPECT_TRUE(Out.contains(S("rating good"))) << Out.toStdString();
+  EXPECT_EQ(RunShell(S("\"$CLI\" tag --title New -- \"$(printf 'caf\\351.mp3')\""), &Err, &Out), 0) << Err.toStdString();
+  EXPECT_EQ(RunShell(S("\"$CLI\" tags -- \"$(printf 'caf\\351.mp3')\""), &Err, &Out), 0);
+  EXPECT_TRUE(Out.contains(S("\"text\":\"New\""))) << Out.toStdString();
+  // The file was rewritten where it is, under its own name; nothing else appeared.
+  std::set<QByteArray> Names;
+  if (DIR *D = ::opendir(Dir.constData())) {
+    while (const dirent *E = ::readdir(D))
+      if (std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0)
+        Names.insert(QByteArray(E->d_name));
+    ::closedir(D);
+  }
+  EXPECT_EQ(Names, (std::set<QByteArray>{"a.wav", "b.wav", "c48.wav", "--title.wav", "\xff source.wav", "caf\xe9.mp3",
+                                         "out\xe9.wav", "out\xe9.cue"}));
+  EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
