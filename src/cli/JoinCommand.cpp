@@ -325,16 +325,31 @@ int RunJoinCommand(const QStringList &AArgs) {
     std::signal(SIGTERM, OnSignal);
   }
 
+  // Ctrl-C stays caught to the end: once the result is in place the join finishes its steps
+  // and says that it was too late to cancel.
+  struct TSignalsBack {
+    ~TSignalsBack() {
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
+      for (int &Fd : GSignalPipe) {
+        if (Fd >= 0)
+          ::close(Fd);
+        Fd = -1;
+      }
+    }
+    // A Ctrl-C that came after the event loop ended.
+    static bool Pending() {
+      char Buffer[16];
+      bool Any = false;
+      while (GSignalPipe[0] >= 0 && ::read(GSignalPipe[0], Buffer, sizeof Buffer) > 0)
+        Any = true;
+      return Any;
+    }
+  } SignalsBack;
+
   Wait.start();
   Loop.exec();
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
   SignalNotifier.reset();
-  for (int &Fd : GSignalPipe) {
-    if (Fd >= 0)
-      ::close(Fd);
-    Fd = -1;
-  }
   Printer.FinishLine();
 
   const TJoinOutcome &Outcome = Wait.Outcome();
@@ -343,10 +358,15 @@ int RunJoinCommand(const QStringList &AArgs) {
     Err() << "Cancelled." << Qt::endl;
     return ExitNoResult;
   }
-  if (Cancelled)
-    Err() << "splicewell-cli join: too late to cancel: the joined file was already in place; the join "
-             "goes on to its end"
-          << Qt::endl;
+  const auto TooLate = [&Cancelled] {
+    if (Cancelled || TSignalsBack::Pending())
+      Err() << "splicewell-cli join: too late to cancel: the joined file was already in place; the join went on "
+               "to its end"
+            << Qt::endl;
+    Cancelled = false;
+  };
+  if (Outcome.ResultWritten)
+    TooLate();
 
   TJoinFinishRequest Request;
   Request.Tag = Tagging;
@@ -373,5 +393,6 @@ int RunJoinCommand(const QStringList &AArgs) {
     Err() << "splicewell-cli join: warning: " << Report.CueWarning << Qt::endl;
   if (Report.Analysis != TJoinAnalysis::jaNotRequested)
     Out() << Report.AnalysisText << Qt::endl;
+  TooLate();
   return Report.ExitStatus();
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <csignal>
 
 #include <cstring>
+#include <iostream>
 #include <set>
 
 #include <dirent.h>
@@ -336,4 +338,77 @@ TEST_F(JoinCommand, NamesAsTheSystemGivesThemAndTheEndOfOptions) {
   EXPECT_EQ(Names, (std::set<QByteArray>{"a.wav", "b.wav", "c48.wav", "--title.wav", "\xff source.wav", "caf\xe9.mp3",
                                          "out\xe9.wav", "out\xe9.cue"}));
   EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Ctrl-C at any moment, the end of the encoding included: either "Cancelled." and no result,
+// or a complete result and no "Cancelled.". CI runs a few rounds; SW_STRESS_ROUNDS asks for more.
+TEST_F(JoinCommand, InterruptAtAnyMomentEitherCancelsOrFinishes) {
+  ASSERT_TRUE(WriteWave(Work.filePath(S("long.wav")), 20.0, 44100, 2));
+  const QStringList Args = {S("-o"), S("stress.mp3"), S("--title"), S("T"), S("long.wav"), S("a.wav")};
+  QElapsedTimer Clock;
+  Clock.start();
+  ASSERT_EQ(Run(Args), 0);
+  const qint64 Full = Clock.elapsed();
+  const qint64 Expected = Decode(Work.filePath(S("stress.mp3"))).Length;
+  ASSERT_GT(Expected, 20 * 176400);
+  const int Rounds = std::max(2, qEnvironmentVariableIntValue("SW_STRESS_ROUNDS"));
+  const int Count = qEnvironmentVariableIsSet("SW_STRESS_ROUNDS") ? Rounds : 8;
+  int Cancelled = 0, Finished = 0;
+  for (int R = 0; R < Count; ++R) {
+    SCOPED_TRACE(R);
+    QFile::remove(Work.filePath(S("stress.mp3")));
+    // From well before the end to just after it.
+    const qint64 Delay = Full * (50 + 70 * R / std::max(1, Count - 1)) / 100;
+    QProcess *P = Start(Args);
+    QThread::msleep(quint64(Delay));
+    ::kill(pid_t(P->processId()), SIGINT);
+    ASSERT_TRUE(P->waitForFinished(60000));
+    ASSERT_EQ(P->exitStatus(), QProcess::NormalExit);
+    const QString Err = QString::fromUtf8(P->readAllStandardError());
+    const bool Exists = QFileInfo::exists(Work.filePath(S("stress.mp3")));
+    if (Err.contains(S("Cancelled."))) {
+      ++Cancelled;
+      EXPECT_EQ(P->exitCode(), 2);
+      EXPECT_FALSE(Exists) << "a result after \"Cancelled.\"";
+    } else {
+      ++Finished;
+      EXPECT_EQ(P->exitCode(), 0) << Err.toStdString();
+      ASSERT_TRUE(Exists);
+      EXPECT_EQ(Decode(Work.filePath(S("stress.mp3"))).Length, Expected);
+    }
+    EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(Work.path()).entryList({S(".splicewell-*")}, QDir::Files | QDir::Hidden), QStringList());
+  }
+  std::cerr << "note: " << Cancelled << " cancelled, " << Finished << " finished\n";
+  EXPECT_GT(Cancelled, 0);
+}
+
+// A run killed outright leaves its working folder; the next start removes it, and only it.
+TEST_F(JoinCommand, WorkingFolderOfAKilledRunIsRemovedAtTheNextStart) {
+  ASSERT_TRUE(WriteWave(Work.filePath(S("long.wav")), 60.0, 44100, 2));
+  QProcess *P = Start({S("-o"), S("killed.flac"), S("long.wav"), S("a.wav")});
+  QStringList Left;
+  const auto Marked = [&] {
+    return !Left.isEmpty() && QFileInfo(Temp.path() + S("/") + Left.first() + S("/owner")).size() > 0;
+  };
+  for (int I = 0; I < 500 && !Marked(); ++I) {
+    QThread::msleep(5);
+    Left = QDir(Temp.path()).entryList({S("Splicewell-*")}, QDir::Dirs);
+  }
+  ASSERT_EQ(Left.size(), 1);
+  // Stopped first, so that it cannot finish before the kill.
+  const qint64 Pid = P->processId();
+  ::kill(pid_t(Pid), SIGSTOP);
+  ::kill(pid_t(Pid), SIGKILL);
+  ASSERT_TRUE(P->waitForFinished(30000));
+  EXPECT_EQ(QDir(Temp.path()).entryList({S("Splicewell-*")}, QDir::Dirs), Left);
+  // Its record names the ended process; the folder holds the link to the source.
+  QFile Owner(Temp.path() + S("/") + Left.first() + S("/owner"));
+  ASSERT_TRUE(Owner.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(Owner.readAll().startsWith(QByteArray(QByteArray::number(Pid) + ' ')));
+  EXPECT_FALSE(QFileInfo::exists(Work.filePath(S("killed.flac"))));
+
+  EXPECT_EQ(Run({S("-o"), S("next.wav"), S("a.wav"), S("b.wav")}), 0);
+  EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+  EXPECT_TRUE(QFileInfo(Work.filePath(S("long.wav"))).isFile());
 }
