@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 #include "PMKAudioFileUnit.h"
+#include "PMKClassHelperUnit.h"
 #include "QtPrinters.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
@@ -411,4 +413,103 @@ TEST_F(JoinCommand, WorkingFolderOfAKilledRunIsRemovedAtTheNextStart) {
   EXPECT_EQ(Run({S("-o"), S("next.wav"), S("a.wav"), S("b.wav")}), 0);
   EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
   EXPECT_TRUE(QFileInfo(Work.filePath(S("long.wav"))).isFile());
+}
+
+namespace {
+
+bool Tool(const QString &AProgram, const QStringList &AArgs, const QString &ADir, QByteArray *AOut = nullptr,
+          const QByteArray &AIn = {}) {
+  QProcess P;
+  P.setWorkingDirectory(ADir);
+  P.start(AProgram, AArgs);
+  if (!P.waitForStarted())
+    return false;
+  if (!AIn.isEmpty())
+    P.write(AIn);
+  P.closeWriteChannel();
+  const bool Ok = P.waitForFinished(60000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+  if (AOut)
+    *AOut = P.readAllStandardOutput();
+  return Ok;
+}
+
+} // namespace
+
+// Mixed sources joined with two seconds of silence and a CUE sheet, split again by that sheet
+// with shntool and cuetools: every piece is its source as decoded, sample for sample, and every
+// gap is two seconds of zeros. (Sources whose lengths fall on CD frames, as the sheet's positions
+// are 1/75 s.) ffprobe and mediainfo count the result's samples alike.
+TEST_F(JoinCommand, SplittingTheResultByItsSheetGivesTheSourcesExactly) {
+  for (const char *Program : {"shntool", "cuebreakpoints", "mediainfo", "ffprobe"})
+    if (QStandardPaths::findExecutable(QLatin1String(Program)).isEmpty())
+      GTEST_SKIP() << Program << " is not installed (scripts/install-deps.sh installs it)";
+  const QString W = Work.path();
+  ASSERT_TRUE(WriteWave(Work.filePath(S("t1.wav")), 1.0, 44100, 2));
+  ASSERT_TRUE(WriteWave(Work.filePath(S("t2.wav")), 2.0, 44100, 2, 1234));
+  ASSERT_TRUE(WriteWave(Work.filePath(S("t3.wav")), 1.0, 44100, 2));
+  ASSERT_TRUE(WriteWave(Work.filePath(S("s4.wav")), 1.4, 44100, 2, -777));
+  ASSERT_TRUE(Tool(S("lame"), {S("--quiet"), S("-b"), S("192"), S("t1.wav"), S("s1.mp3")}, W));
+  ASSERT_TRUE(Tool(S("flac"), {S("-s"), S("t2.wav"), S("-o"), S("s2.flac")}, W));
+  ASSERT_TRUE(Tool(S("oggenc"), {S("-Q"), S("-q"), S("3"), S("t3.wav"), S("-o"), S("s3.ogg")}, W));
+  const QStringList Sources = {S("s1.mp3"), S("s2.flac"), S("s3.ogg"), S("s4.wav")};
+  std::vector<QByteArray> Decoded;
+  qint64 Total = 0;
+  for (const QString &Source : Sources) {
+    const TDecoded D = Decode(Work.filePath(Source), true);
+    ASSERT_EQ(D.Length % (588 * 4), 0) << Source.toStdString() << " does not end on a CD frame";
+    Decoded.push_back(D.Data);
+    Total += D.Length / 4;
+  }
+  const qint64 Gap = 2 * 44100;
+  for (const char *Result : {"mixed.flac", "mixed.wav"}) {
+    SCOPED_TRACE(Result);
+    const QString Out = S(Result);
+    const QString Cue = TPMKClassHelper::ChangeFileExt(Out, S(".cue"));
+    QString Err;
+    // The 48 kHz source is left out, and so is its place in the sheet.
+    ASSERT_EQ(Run(QStringList{S("-o"), Out, S("--silence"), S("2"), S("--cue"), Sources[0], Sources[1], S("c48.wav"),
+                              Sources[2], Sources[3]},
+                  &Err),
+              1)
+        << Err.toStdString();
+    QByteArray Probe;
+    ASSERT_TRUE(Tool(S("ffprobe"), {S("-v"), S("error"), S("-show_entries"), S("stream=duration_ts"), S("-of"),
+                                    S("default=nw=1:nk=1"), Out},
+                     W, &Probe));
+    EXPECT_EQ(Probe.trimmed().toLongLong(), Total + 3 * Gap);
+    QByteArray Info;
+    ASSERT_TRUE(Tool(S("mediainfo"), {S("--Inform=Audio;%SamplingCount%"), Out}, W, &Info));
+    EXPECT_EQ(Info.trimmed().toLongLong(), Total + 3 * Gap);
+
+    // Split at every index: the pregaps come out as pieces of their own.
+    QByteArray Points;
+    ASSERT_TRUE(Tool(S("cuebreakpoints"), {S("--split-gaps"), Cue}, W, &Points));
+    const QString Pieces = Work.filePath(S("pieces-") + Out);
+    ASSERT_TRUE(QDir().mkpath(Pieces));
+    ASSERT_TRUE(Tool(S("shntool"), {S("split"), S("-q"), S("-O"), S("always"), S("-d"), Pieces, Out}, W, nullptr, Points));
+    const QStringList Split = QDir(Pieces).entryList({S("*.wav")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(Split.size(), 7) << Split.join(S(" ")).toStdString();
+    for (int I = 0; I < 7; ++I) {
+      SCOPED_TRACE(Split[I].toStdString());
+      const TDecoded Piece = Decode(Pieces + S("/") + Split[I], true);
+      if (I % 2 == 0) {
+        EXPECT_EQ(Piece.Length, Decoded[size_t(I / 2)].size());
+        EXPECT_TRUE(Piece.Data == Decoded[size_t(I / 2)]) << "not the source sample for sample";
+      } else {
+        EXPECT_EQ(Piece.Length, Gap * 4);
+        EXPECT_TRUE(Piece.Data == QByteArray(Gap * 4, '\0'));
+      }
+    }
+    // By the sheet alone (INDEX 01): each track starts exactly where its source does.
+    const QString Tracks = Work.filePath(S("tracks-") + Out);
+    ASSERT_TRUE(QDir().mkpath(Tracks));
+    ASSERT_TRUE(Tool(S("shntool"), {S("split"), S("-q"), S("-O"), S("always"), S("-f"), Cue, S("-d"), Tracks, Out}, W));
+    const QStringList ByIndex = QDir(Tracks).entryList({S("*.wav")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(ByIndex.size(), 4);
+    for (int I = 0; I < 4; ++I) {
+      const TDecoded Track = Decode(Tracks + S("/") + ByIndex[I], true);
+      EXPECT_TRUE(Track.Data.startsWith(Decoded[size_t(I)])) << I;
+      EXPECT_EQ(Track.Length, Decoded[size_t(I)].size() + (I < 3 ? Gap * 4 : 0)) << I;
+    }
+  }
 }
