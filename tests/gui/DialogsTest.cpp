@@ -262,21 +262,43 @@ TEST_F(Dialogs, LanguageChoiceNeedsARestart) {
   Form.LanguageList->clearSelection();
   EXPECT_FALSE(Form.OKButton->isEnabled());
 
-  // Choosing a language in the Options window stores it at once and closes the window.
-  OnNextModal(QStringLiteral("OptionsForm"), [](QWidget *W) {
-    OnNextModal(QStringLiteral("LanguageListForm"), [](QWidget *L) {
-      auto *List = static_cast<TLanguageListForm *>(L);
-      ASSERT_GT(List->LanguageList->topLevelItemCount(), 0);
-      List->LanguageList->topLevelItem(0)->setSelected(true);
-      List->OKButton->click();
+  // In the Options window: the language in use chosen again changes nothing and the window stays
+  // open; another language is stored at once and closes the window for the restart.
+  const QString Native = FGlobal->GetLanguagePath() + QStringLiteral("native.xml");
+  const struct {
+    QString Active;
+    bool Restart;
+  } Cases[] = {{QString(), false},
+               {Native, false},
+               {Languages.filePath(QStringLiteral("missing.xml")), false}, // falls back to native
+               {Languages.filePath(QStringLiteral("deutsch.xml")), true}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Active.toStdString());
+    FGlobal->SetNeedsRestart(false);
+    FGlobal->Reg().SetString(QStringLiteral("ActiveLanguage"), C.Active);
+    FGlobal->Reg().SetInteger(QStringLiteral("InsertSilenceSeconds"), 0);
+    bool StillOpen = false;
+    OnNextModal(QStringLiteral("OptionsForm"), [&StillOpen](QWidget *W) {
+      OnNextModal(QStringLiteral("LanguageListForm"), [](QWidget *L) {
+        auto *List = static_cast<TLanguageListForm *>(L);
+        ASSERT_EQ(List->LanguageList->topLevelItemCount(), 1); // native.xml beside the program
+        List->LanguageList->topLevelItem(0)->setSelected(true);
+        List->OKButton->click();
+      });
+      W->findChild<QSpinBox *>(QStringLiteral("SilenceSpinEdit"))->setValue(7);
+      W->findChild<QPushButton *>(QStringLiteral("ChangeLanguageButton"))->click();
+      StillOpen = W->isVisible();
+      if (StillOpen)
+        W->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
     });
-    W->findChild<QSpinBox *>(QStringLiteral("SilenceSpinEdit"))->setValue(7);
-    W->findChild<QPushButton *>(QStringLiteral("ChangeLanguageButton"))->click();
-  });
-  EXPECT_FALSE(TOptionsForm::ShowOptions());
-  EXPECT_TRUE(FGlobal->NeedsRestart());
-  EXPECT_TRUE(FGlobal->Reg().GetString(QStringLiteral("ActiveLanguage")).endsWith(QLatin1String(".xml")));
-  EXPECT_EQ(FGlobal->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), 0);
+    const bool Accepted = TOptionsForm::ShowOptions();
+    EXPECT_EQ(FGlobal->NeedsRestart(), C.Restart);
+    EXPECT_EQ(StillOpen, !C.Restart);
+    EXPECT_EQ(Accepted, !C.Restart);
+    EXPECT_EQ(FGlobal->Reg().GetString(QStringLiteral("ActiveLanguage")), C.Restart ? Native : C.Active);
+    // Kept only when the window went on to OK.
+    EXPECT_EQ(FGlobal->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), C.Restart ? 0 : 7);
+  }
 }
 
 void Touch(const QString &APath) {
