@@ -224,20 +224,22 @@ void TEncodeThread::Execute() {
     FEncoderString = TEncodingHelpers::BuildEncoderString(FEncodeParams, D);
 
     // Decoded through a second name in the working folder, so two sources with one name never
-    // collide. It is a hard link (a copy across file systems): it shares the user's file, so it
-    // does not protect against the file changing while it is read. What protects the result
-    // is the check at the source's end: one that ends before the length measured when it was
-    // opened is reported as cut short.
+    // collide. It is a hard link: it shares the user's file, so it does not protect against the
+    // file changing while it is read (nor would a copy made from a file being changed). What
+    // protects the result is the check at the source's end: one that ends before the length
+    // measured when it was opened is reported as cut short. Across file systems the file is
+    // read where it is: a copy would only double the space a join needs in the working folder.
     FOrgSourceName = FSourceFile;
     FSourceFile = FLocalFolder + TPMKClassHelper::GetNewGUID() + SourceExt.toLower();
     if (::linkat(AT_FDCWD, TSWFileNames::Encode(FOrgSourceName).constData(), AT_FDCWD,
                  TSWFileNames::Encode(FSourceFile).constData(), AT_SYMLINK_FOLLOW) != 0)
-      QFile::copy(FOrgSourceName, FSourceFile);
+      FSourceFile = FOrgSourceName;
 
     FEncodedFileName = D;
     EncodeFile();
 
-    QFile::remove(FSourceFile);
+    if (FSourceFile != FOrgSourceName)
+      QFile::remove(FSourceFile);
     FSourceFile = FOrgSourceName;
     if (FTerminated)
       break;

@@ -533,3 +533,57 @@ TEST_F(JoinPipeline, WMASettingsTheWriterCannotEncodeSayWhy) {
   EXPECT_FALSE(QFileInfo::exists(P.JoinedFilename));
   ExpectTempEmpty();
 }
+
+namespace {
+
+// A small file system of its own; needs the right to mount.
+class TScratchMount {
+public:
+  TScratchMount(const QString &ADir, const QString &AOptions) : FDir(ADir) {
+    QDir().mkpath(ADir);
+    FMounted = QProcess::execute(S("mount"), {S("-t"), S("tmpfs"), S("-o"), AOptions, S("tmpfs"), ADir}) == 0;
+  }
+  ~TScratchMount() {
+    if (FMounted)
+      QProcess::execute(S("umount"), {FDir});
+  }
+  bool Mounted() const { return FMounted; }
+
+private:
+  QString FDir;
+  bool FMounted = false;
+};
+
+} // namespace
+
+// A full volume, where the result goes or where the join works: no result, the old one stays,
+// and no temporary file is left to fill it.
+TEST_F(JoinPipeline, FullVolumesLeaveTheOldResultAndNoTemporaryFile) {
+  TScratchMount Small(Out.path() + S("/small"), S("size=256k"));
+  TScratchMount SmallTemp(Temp.path() + S("/small"), S("size=256k"));
+  if (!Small.Mounted() || !SmallTemp.Mounted())
+    GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  const struct {
+    const char *Where;
+    QString Target;
+    QString TempPath;
+  } Cases[] = {{"target", Out.path() + S("/small/joined.wav"), Temp.path() + S("/")},
+               {"working folder", Out.path() + S("/joined.wav"), Temp.path() + S("/small/")}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Where);
+    QFile Old(C.Target);
+    ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
+    Old.write("previous result");
+    Old.close();
+    TEncodeParams P = Params(TEncoderMode::emToWAVE, {Fixture("long.wav"), Fixture("a.wav")});
+    P.JoinedFilename = C.Target;
+    TempPath = C.TempPath;
+    const auto W = Join(P);
+    EXPECT_FALSE(W->ResultWritten());
+    EXPECT_FALSE(W->Outcome().ResultError.isEmpty());
+    EXPECT_TRUE(Bytes(C.Target) == QByteArray("previous result"));
+    EXPECT_EQ(QDir(QFileInfo(C.Target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{S("joined.wav")});
+    EXPECT_EQ(QDir(C.TempPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              C.TempPath.endsWith(S("small/")) ? QStringList() : QStringList{S("small")});
+  }
+}
