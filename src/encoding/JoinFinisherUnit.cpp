@@ -128,6 +128,10 @@ TJoinReport TJoinFinisher::Finish(const TJoinOutcome &AOutcome, const TJoinFinis
       R.TagsWritten = TOutputTagging::TagResult(Access, ARequest.Tags, ARequest.TempFolder, &Errors);
       if (!R.TagsWritten)
         R.TagError = Errors.empty() ? QStringLiteral("the file is in use") : Errors.front().ExceptionMessage;
+      // The failure report with its call stack goes to the logs folder as well.
+      if (!R.TagsWritten && !Errors.empty() && !Errors.front().CallStack.isEmpty())
+        if (TSWGlobal *G = TSWGlobal::Instance())
+          G->WriteExceptionReport(QStringLiteral("tagexception"), Errors.front().CallStack);
     }
     if (!R.TagsWritten) {
       if (TSWGlobal *G = TSWGlobal::Instance())

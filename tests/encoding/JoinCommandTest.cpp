@@ -229,6 +229,13 @@ TEST_F(JoinCommand, CueSheetListsTheJoinedSources) {
   QFile ManyCue(Work.filePath(S("many.cue")));
   ASSERT_TRUE(ManyCue.open(QIODevice::ReadOnly));
   EXPECT_TRUE(ManyCue.readAll().contains("  TRACK 101 AUDIO\r\n"));
+
+  // The longest name a file can have: the temporary files beside it have short names of their own.
+  const QString Longest = QString(251, QLatin1Char('n'));
+  EXPECT_EQ(Run({S("-o"), Longest + S(".wav"), S("--cue"), S("a.wav"), S("b.wav")}, &Err), 0) << Err.toStdString();
+  EXPECT_TRUE(QFileInfo(Work.filePath(Longest + S(".wav"))).isFile());
+  EXPECT_TRUE(QFileInfo(Work.filePath(Longest + S(".cue"))).isFile());
+  EXPECT_EQ(QDir(Work.path()).entryList({S(".*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(JoinCommand, MP3JoinCarriesTagsCueTitlesAndTheAnalysisVerdict) {

@@ -186,6 +186,7 @@ TEST_F(JoinResult, SummaryNamesLeftOutSourcesAndUnwrittenTags) {
   ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(Log.readAll())
                   .contains(S("Could not apply tags to file: ") + Result + S(". Message: Writing WAVE tags is not supported yet")));
+  EXPECT_EQ(QDir(FGlobal->GetLogsFolder()).entryList({S("tagexception *.txt")}, QDir::Files).size(), 1);
   EXPECT_EQ(TagCaches(), QStringList());
 }
 

@@ -12,7 +12,6 @@
 #include "TranscodeProgressFormUnit.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QCheckBox>
 #include <QDir>
@@ -109,8 +108,11 @@ void TSPWMainForm::RunJoin(const TEncodeParams &AParams) {
   if (FAborted) {
     // The pipeline stops at once (its encoder is ended); whether the result was already in
     // place decides what the user is told.
-    while (!FJoinEnded)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop Wait;
+    FJoinWait = &Wait;
+    if (!FJoinEnded)
+      Wait.exec();
+    FJoinWait = nullptr;
     if (!FJoinOutcome.ResultWritten) {
       FLastJoin.Aborted = true;
       return;
@@ -181,6 +183,8 @@ void TSPWMainForm::JoinDone() {
   }
   FLastJoin.Finished = FJoinOutcome.ResultWritten;
   FJoinEnded = true;
+  if (FJoinWait)
+    FJoinWait->quit();
   DeleteLeftoverTempFiles();
   // The thread object goes once its finished signal has been handled.
   FEncodeThread.release()->deleteLater();

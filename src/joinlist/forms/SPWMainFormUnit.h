@@ -12,6 +12,7 @@
 #include <memory>
 
 class QAction;
+class QEventLoop;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -170,6 +171,7 @@ private:
   TLastJoin FLastJoin;
   TJoinOutcome FJoinOutcome; // copied when the pipeline ends
   bool FJoinEnded = false;
+  QEventLoop *FJoinWait = nullptr; // a cancelled join's wait for its pipeline to end
   bool FClosing = false;
   // Without a stored layout, the file name column takes the list's spare width once shown.
   bool FFitFileNameColumn = false;
