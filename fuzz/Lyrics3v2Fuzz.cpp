@@ -31,5 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
   TPMKLyrics3v2Tag Cached;
   if (Cached.LoadFromBytes(Data))
     Exercise(Cached);
+  // The field-by-field edit of the tag command.
+  if (const auto Edited = TPMKLyrics3v2Tag::ReplaceFields(Data, {{"ETT", QStringLiteral("t")}, {"EAR", QString()}})) {
+    TPMKLyrics3v2Tag Back;
+    (void)Back.LoadFromBytes(*Edited);
+  }
   return 0;
 }

@@ -80,6 +80,161 @@ def ape_tag(items, version=2000, header=True):
     return out + body + block(flags_footer)
 
 
+def guid(text):
+    b = bytes.fromhex(text.replace("-", ""))
+    return b[3::-1] + b[5:3:-1] + b[7:5:-1] + b[8:]
+
+
+def wide(text):
+    return text.encode("utf-16-le") + b"\0\0"
+
+
+def asf_object(gid, body):
+    return guid(gid) + struct.pack("<Q", 24 + len(body)) + body
+
+
+def asf_file(objects, data_size=64):
+    body = b"".join(objects)
+    header = guid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + struct.pack("<QIBB", 30 + len(body), len(objects), 1, 2) + body
+    return header + asf_object("75B22636-668E-11CF-A6D9-00AA0062CE6C", b"\x22" * 16 + struct.pack("<Q", 1) + b"\1\1" +
+                               b"\x55" * data_size)
+
+
+def asf_basics(extension_children=b""):
+    file_props = asf_object("8CABDCA1-A947-11CF-8EE4-00C00C205365", b"\x11" * 16 +
+                            struct.pack("<QQQQQQIIII", 0, 0, 1, 30000000, 30000000, 3000, 2, 3200, 3200, 128000))
+    wave = struct.pack("<HHIIHHH", 0x161, 2, 44100, 16000, 4096, 16, 0)
+    stream = asf_object("B7DC0791-A9B7-11CF-8EE6-00C00C205365", guid("F8699E40-5B4D-11CF-A8FD-00805F5C442B") +
+                        b"\0" * 16 + struct.pack("<QIIHI", 0, len(wave), 0, 1, 0) + wave)
+    name, desc = "Windows Media Audio 9.2", "128 kbps, 44 kHz, stereo"
+    codecs = asf_object("86D15240-311D-11D0-A3A4-00A0C90348F6", guid("86D15241-311D-11D0-A3A4-00A0C90348F6") +
+                        struct.pack("<IHH", 1, 2, len(name) + 1) + wide(name) + struct.pack("<H", len(desc) + 1) +
+                        wide(desc) + b"\0\0")
+    extension = asf_object("5FBF03B5-A92E-11CF-8EE3-00C00C205365", guid("ABD3D211-A9BA-11CF-8EE6-00C00C205365") +
+                           struct.pack("<HI", 6, len(extension_children)) + extension_children)
+    return [file_props, extension, stream, codecs]
+
+
+def asf_descriptors(items):
+    body = struct.pack("<H", len(items))
+    for name, kind, value in items:
+        body += struct.pack("<H", len(wide(name))) + wide(name) + struct.pack("<HH", kind, len(value)) + value
+    return asf_object("D2D0A440-E307-11D2-97F0-00A0C95EA850", body)
+
+
+def asf_metadata(gid, items):
+    body = struct.pack("<H", len(items))
+    for lang, stream, name, kind, value in items:
+        body += struct.pack("<HHHHI", lang, stream, len(wide(name)), kind, len(value)) + wide(name) + value
+    return asf_object(gid, body)
+
+
+def asf_content(fields):
+    texts = [wide(f) if f is not None else b"" for f in fields]
+    return asf_object("75B22633-668E-11CF-A6D9-00AA0062CE6C", struct.pack("<5H", *map(len, texts)) + b"".join(texts))
+
+
+def atom(name, body, large=False):
+    if large:
+        return struct.pack(">I", 1) + name + struct.pack(">Q", 16 + len(body)) + body
+    return struct.pack(">I", 8 + len(body)) + name + body
+
+
+def full_atom(name, body):
+    return atom(name, b"\0\0\0\0" + body)
+
+
+def data_atom(kind, payload):
+    return atom(b"data", struct.pack(">II", kind, 0) + payload)
+
+
+def mp4_file(items, movie_first=True, co64=False, large=False, tracks=1):
+    """ftyp, moov (mvhd, tracks with a sound description and a chunk offset table, udta/meta), mdat."""
+    chunks = [b"T%dC%d" % (t, c) + b"x" * 12 for t in range(tracks) for c in range(2)]
+    data = b"".join(chunks)
+
+    def movie(data_start):
+        body = full_atom(b"mvhd", struct.pack(">IIII", 0, 0, 44100, 441000) + b"\0" * 80)
+        for t in range(tracks):
+            offsets = [data_start + (t * 2 + c) * 16 for c in range(2)]
+            table = full_atom(b"co64" if co64 else b"stco", struct.pack(">I", 2) +
+                              b"".join(struct.pack(">Q" if co64 else ">I", o) for o in offsets))
+            entry = atom(b"mp4a", b"\0" * 6 + struct.pack(">HHHIHHHHI", 1, 0, 0, 0, 2, 16, 0, 0, 44100 << 16))
+            stbl = atom(b"stbl", full_atom(b"stsd", struct.pack(">I", 1) + entry) + table)
+            hdlr = full_atom(b"hdlr", b"\0" * 4 + (b"soun" if t == 0 else b"text") + b"\0" * 13)
+            body += atom(b"trak", atom(b"mdia", hdlr + atom(b"minf", stbl)))
+        hdlr = full_atom(b"hdlr", b"\0" * 4 + b"mdirappl" + b"\0" * 10)
+        meta = atom(b"meta", b"\0" * 4 + hdlr + atom(b"ilst", items) + atom(b"free", b"\0" * 24), large)
+        return atom(b"moov", body + atom(b"udta", meta, large), large)
+
+    ftyp = atom(b"ftyp", b"M4A \0\0\0\0M4A mp42")
+    mdat_header = 16 if large else 8
+    if movie_first:
+        size = len(movie(0))
+        return ftyp + movie(len(ftyp) + size + mdat_header) + atom(b"mdat", data, large)
+    return ftyp + atom(b"mdat", data, large) + movie(len(ftyp) + mdat_header)
+def vorbis_list(vendor, comments):
+    out = struct.pack("<I", len(vendor)) + vendor + struct.pack("<I", len(comments))
+    for c in comments:
+        out += struct.pack("<I", len(c)) + c
+    return out
+
+
+def flac_block(kind, body, last=False):
+    return struct.pack(">I", ((kind | (0x80 if last else 0)) << 24) | len(body)) + body
+
+
+def flac_picture(mime, data):
+    return (struct.pack(">II", 3, len(mime)) + mime + struct.pack(">I", 4) + b"desc" +
+            struct.pack(">IIIII", 1, 1, 24, 0, len(data)) + data)
+
+
+# STREAMINFO: 44100 Hz, 2 channels, 16 bits, 88200 samples, and an MD5.
+STREAMINFO = (struct.pack(">HH", 4096, 4096) + b"\0" * 6 + bytes([0x0A, 0xC4, 0x42, 0xF0]) +
+              struct.pack(">I", 88200) + bytes(range(16)))
+
+
+def ogg_crc(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) if crc & 0x80000000 else (crc << 1)
+            crc &= 0xFFFFFFFF
+    return crc
+
+
+def ogg_page(flags, granule, sequence, packets_lacing, body, serial=77):
+    header = (b"OggS\0" + bytes([flags]) + struct.pack("<qIII", granule, serial, sequence, 0) +
+              bytes([len(packets_lacing)]) + bytes(packets_lacing))
+    crc = ogg_crc(header + body)
+    return header[:22] + struct.pack("<I", crc) + header[26:] + body
+
+
+def lacing(size):
+    return [255] * (size // 255) + [size % 255]
+
+
+def ogg_vorbis(comment, audio_pages=3):
+    ident = (b"\x01vorbis" + struct.pack("<IBIiii", 0, 2, 44100, 0, 128000, 0) + b"\xb8\x01")
+    setup = b"\x05vorbis" + bytes(range(256)) * 2
+    out = ogg_page(2, 0, 0, lacing(len(ident)), ident)
+    # Comment and setup on as many pages of at most 255 lacing values as they need.
+    segments = [(n, comment, i * 255) for i, n in enumerate(lacing(len(comment)))]
+    segments += [(n, setup, i * 255) for i, n in enumerate(lacing(len(setup)))]
+    sequence = 1
+    for first in range(0, len(segments), 255):
+        chunk = segments[first:first + 255]
+        body = b"".join(packet[at:at + n] for n, packet, at in chunk)
+        ends = any(n < 255 for n, _, _ in chunk)
+        out += ogg_page(1 if chunk[0][2] > 0 else 0, 0 if ends else -1, sequence, [n for n, _, _ in chunk], body)
+        sequence += 1
+    for i in range(audio_pages):
+        packet = bytes([i]) * (100 + i)
+        out += ogg_page(4 if i + 1 == audio_pages else 0, 1024 * (i + 1), sequence + i, lacing(len(packet)), packet)
+    return out
+
+
 def main():
     audio = mpeg_frames(3)
     tiny_png = b"\x89PNG\r\n\x1a\n" + b"\0" * 24
@@ -131,6 +286,59 @@ def main():
     put("audiofile", "all_tags", v2 + mpeg_frames(3, xing=True) + ape + lyr + v1)
     put("audiofile", "lyrics_v1", mpeg_frames(2) + lyr + v1)
     put("audiofile", "ape_only", v2 + mpeg_frames(2) + ape)
+
+    # ASF: every attribute object and value type, pictures and user text, and a bare header.
+    picture = struct.pack("<BI", 3, 80) + wide("image/jpeg") + wide("front") + b"\xff\xd8\xff\xe0" + b"j" * 76
+    put("asf", "all_objects", asf_file([asf_content(["Title", "Author", "", None, None]),
+                                        asf_descriptors([("WM/AlbumTitle", 0, wide("Album")),
+                                                         ("WM/TrackNumber", 3, struct.pack("<I", 7)),
+                                                         ("IsVBR", 2, struct.pack("<I", 1)),
+                                                         ("WM/EncodingTime", 4, struct.pack("<Q", 5)),
+                                                         ("WM/Word", 5, struct.pack("<H", 9)),
+                                                         ("WM/Picture", 1, picture),
+                                                         ("WM/Text", 1, wide("Mood") + wide("calm"))])] +
+                                       asf_basics(asf_metadata("C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA",
+                                                               [(0, 1, "DeviceConformanceTemplate", 0, wide("L1"))]) +
+                                                  asf_metadata("44231C94-9498-49D1-A141-1D134E457054",
+                                                               [(0, 0, "WM/MediaClassPrimaryID", 6, b"\x12" * 16),
+                                                                (1, 0, "Author", 0, wide("Second"))]) +
+                                                  asf_object("1806D474-CADF-4509-A4BA-9AABCB96AAE8", b"\0" * 16))))
+    put("asf", "basic", asf_file(asf_basics()))
+    put("asf", "content_only", asf_file([asf_content([None, "A", None, "Comment", "R"])] + asf_basics()[:1]))
+
+    items = (atom(b"\xa9nam", data_atom(1, b"Title")) + atom(b"\xa9ART", data_atom(1, b"One") + data_atom(1, b"Two")) +
+             atom(b"trkn", data_atom(0, struct.pack(">HHHH", 0, 3, 12, 0))) +
+             atom(b"disk", data_atom(0, struct.pack(">HHH", 0, 1, 2))) +
+             atom(b"tmpo", data_atom(21, struct.pack(">H", 120))) + atom(b"gnre", data_atom(0, struct.pack(">H", 18))) +
+             atom(b"rati", data_atom(0, struct.pack(">H", 3))) + atom(b"cpil", data_atom(21, b"\1")) +
+             atom(b"m2ra", data_atom(1, b"a@b=196;Default=255")) +
+             atom(b"covr", data_atom(13, b"\xff\xd8\xff\xe0\0\x10JFIF" + b"j" * 20) + data_atom(14, tiny_png)) +
+             atom(b"----", full_atom(b"mean", b"com.apple.iTunes") + full_atom(b"name", b"MusicBrainz Album Id") +
+                  data_atom(1, b"id")) +
+             atom(b"stik", data_atom(21, b"\1")))
+    put("m4a", "movie_first", mp4_file(items))
+    put("m4a", "movie_last_two_tracks", mp4_file(items, movie_first=False, tracks=2))
+    put("m4a", "co64_large", mp4_file(items, co64=True, large=True))
+    put("m4a", "fragmented", mp4_file(b"") + atom(b"moof", full_atom(b"mfhd", struct.pack(">I", 1))))
+    comments = vorbis_list(b"reference libFLAC 1.4.2", [b"TITLE=Song", b"artist=A", b"ARTIST=B",
+                                                        b"TRACKNUMBER=3/12", b"M2_RATING=a=204;51",
+                                                        b"RATING=4", b"M2_BAND_ORCH=O", b"no equals"])
+    put("vorbis_comment", "list", comments)
+    put("vorbis_comment", "picture", flac_picture(b"image/png", tiny_png))
+    put("vorbis_comment", "error_count", vorbis_list(b"v", []) [:-4] + struct.pack("<I", 20000))
+
+    frames = b"\xff\xf8" + bytes(range(200))
+    put("flac", "plain", b"fLaC" + flac_block(0, STREAMINFO) + flac_block(4, comments) +
+        flac_block(3, b"\0" * 18) + flac_block(1, b"\0" * 64, True) + frames)
+    put("flac", "picture_first", b"fLaC" + flac_block(6, flac_picture(b"image/png", tiny_png)) +
+        flac_block(0, STREAMINFO) + flac_block(4, comments, True) + frames)
+    put("flac", "id3v2_id3v1", id3v2_tag(3, id3v2_frame23(b"TIT2", b"\x00T")) + b"fLaC" +
+        flac_block(0, STREAMINFO, True) + frames + id3v1(b"T", b"A", b"B", b"2000", b"", 1, 0))
+
+    ogg_comment = b"\x03vorbis" + comments + b"\x01"
+    put("ogg", "plain", ogg_vorbis(ogg_comment))
+    put("ogg", "grow", ogg_vorbis(ogg_comment) + b"\x01")  # a last byte 1: comments over several pages
+    put("ogg", "long_comment", ogg_vorbis(b"\x03vorbis" + vorbis_list(b"v", [b"LYRICS=" + b"l" * 70000]) + b"\x01"))
 
 
 if __name__ == "__main__":

@@ -13,12 +13,18 @@ packages=(
   libogg-dev libvorbis-dev libflac-dev
   # report transformation
   libxml2-dev libxslt1-dev
+  # signature check of update packages (OpenSSL's EVP, Ed25519)
+  libssl-dev
+  # the Debian package: dpkg-shlibdeps (dpkg-dev) and file for CPack, and the validators of its
+  # desktop file and AppStream data
+  dpkg-dev file desktop-file-utils appstream
   # language file and stylesheet checks (xmllint)
   libxml2-utils
   # encoders and gain tools the program runs
   lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain ffmpeg
   # tests and benchmarks
   libgtest-dev libgmock-dev python3-mutagen libtag1-dev mp3val libjmac-java default-jre-headless
+  libimage-exiftool-perl
   xvfb xauth
   # third-party readers the join's results are checked with (CUE sheets split again, sample counts)
   shntool cuetools mediainfo

@@ -118,7 +118,7 @@ TLayout LayoutOf(const QString &AFile) {
   return {F.AudioStartPosition(), F.AudioEndPosition(), F.Title()};
 }
 
-// What `splicewell-cli tag` and the tagging of a join's result do.
+// What the tagging of a join's result does.
 void RewriteOurs(const QString &AFile, const QString &ACacheBase, int AIndex, const QString &ALyrics) {
   TPMKAudioFile Fields;
   Fields.SetTitle(QStringLiteral("New title %1").arg(AIndex));

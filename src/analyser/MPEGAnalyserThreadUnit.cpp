@@ -5,6 +5,8 @@
 #include "MPEGFileFactsUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWGlobalUnit.h"
+#include "SWSafeFileUnit.h"
+#include "PMKAudioFileErrorUnit.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -79,6 +81,9 @@ std::unique_ptr<TMPEGAnalyzeItem> TMP3AnalyzeThread::AnalyseFile(TMPEGCheckerObj
                                                                   const QString &AFilename,
                                                                   const TAnalyserSettings &ASettings,
                                                                   TBitrateList &ABitrateList) {
+  // A pipe would block the reading and a device never ends: refused before anything opens them.
+  if (QString Why; !TSWFileChecks::CheckReadableFile(AFilename, &Why))
+    throw EPMKAudioFile(Why);
   auto Result = std::make_unique<TMPEGAnalyzeItem>();
   TMPEGNode &N = Result->Item;
   N.Filename = AFilename;

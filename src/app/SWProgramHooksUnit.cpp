@@ -1,9 +1,13 @@
 #include "SWProgramHooksUnit.h"
 
+#include "AnalyserLibraryInfoUnit.h"
+#include "AudioLibraryInfoUnit.h"
 #include "MPEGAnalyzeFormUnit.h"
+#include "OptionsFormUnit.h"
 #include "SPWMainFormUnit.h"
 #include "SWGlobalUnit.h"
 #include "ToolFileListUnit.h"
+#include "UpdateCheckFormUnit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -35,19 +39,19 @@ QList<int> AnalyseSilently(const QString &AFilename) {
   return QList<int>(Results.begin(), Results.end());
 }
 
-void PropertiesNotAvailable(QWidget *AParent, const QString &) {
-  const TSWGlobal *G = TSWGlobal::Instance();
-  QMessageBox Box(QMessageBox::Information, QStringLiteral("Splicewell"), G ? G->TM().MPEGAString(38) : QString(),
-                  QMessageBox::Ok, AParent);
-  Box.setObjectName(QStringLiteral("SWMessageBox"));
-  Box.exec();
-}
-
 } // namespace
 
 void TSWProgramHooks::Install() {
   TSPWMainForm::THooks &H = TSPWMainForm::Hooks();
   H.Analyse = AnalyseFiles;
   H.SilentAnalysis = AnalyseSilently;
-  H.ShowProperties = PropertiesNotAvailable;
+  // No properties window yet: the main window disables the command and says why.
+  H.ShowProperties = nullptr;
+  H.Libraries = [] {
+    TLibraryInfoList L = AudioLibraryInfo();
+    for (TLibraryInfo &I : AnalyserLibraryInfo())
+      L.push_back(std::move(I));
+    return L;
+  };
+  TOptionsForm::CheckForUpdatesFunction() = [](TOptionsForm *AForm) { TUpdateCheckForm::CheckFromOptions(AForm); };
 }

@@ -5,9 +5,11 @@
 #include "SWProgramHooksUnit.h"
 #include "SWWidgetAdapterUnit.h"
 #include "UIBaseFormUnit.h"
+#include "UpdateCheckFormUnit.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -43,6 +45,8 @@ int main(int argc, char *argv[]) {
   {
     TSPWMainForm MainForm;
     MainForm.show();
+    // The automatic update check, once the main window is on screen.
+    QTimer::singleShot(0, &MainForm, [&MainForm] { TUpdateCheckForm::AutomaticCheck(&MainForm); });
     Result = TSWApplication::exec();
   }
   Global->AddToLog(QStringLiteral("Splicewell closed"));

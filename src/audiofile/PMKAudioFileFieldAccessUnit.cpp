@@ -170,10 +170,27 @@ TPMKAudioFileDateRecord TPMKAudioFile::DateRule(TGetterDate AGet) const {
 // ---------------------------------------------------------------- frame writers
 
 void TPMKAudioFile::WriteTextFrame(const QByteArray &AKey, const QString &AValue) {
-  if (TPMKID3v2TextField *F = FID3v2Tag->TextFrame(AKey))
-    F->SetContent(AValue);
-  else
+  TPMKID3v2TextField *First = FID3v2Tag->TextFrame(AKey);
+  if (!First) {
     FID3v2Tag->AddTagItem(std::make_unique<TPMKID3v2TextField>(AKey, AValue));
+    return;
+  }
+  First->SetContent(AValue);
+  // A second frame of the same field would keep showing the old value in other programs.
+  for (const TPMKID3v2TextField *Other = nullptr;
+       (Other = FID3v2Tag->TextFrameAfter(First)) != nullptr;)
+    FID3v2Tag->DeleteField(Other);
+}
+
+void TPMKAudioFile::WriteStandardComment(const QString &AValue) {
+  // The comment frame every other program shows: empty description, language "eng".
+  TPMKID3v2CommentField *F = ID3v2Iterator()->FindCOMMFrame(QString());
+  if (!F) {
+    FID3v2Tag->AddTagItem(std::make_unique<TPMKID3v2CommentField>("eng", QString(), AValue));
+    return;
+  }
+  F->SetLanguage("eng");
+  F->SetContent(AValue);
 }
 
 void TPMKAudioFile::WriteURLFrame(const QByteArray &AKey, const QString &AValue) {
@@ -262,7 +279,7 @@ void TPMKAudioFile::AddAPICItemToID3v2List(quint8 AType, const QString &ADescrip
 // ---------------------------------------------------------------- text fields
 
 namespace {
-enum class TFrameKind { Text, URL, TXXX, COMM, USLT, Lines, MusicBrainz };
+enum class TFrameKind { Text, URL, TXXX, COMM, USLT, Lines, MusicBrainz, Comment };
 } // namespace
 
 #define SW_PMK_DEFINE_TEXT(Name, GetterOp, L3, V1, Restrict, Kind, Key)                                   \
@@ -292,6 +309,10 @@ enum class TFrameKind { Text, URL, TXXX, COMM, USLT, Lines, MusicBrainz };
       WriteTextFrame(Key, V);                                                                             \
       break;                                                                                              \
     }                                                                                                     \
+    case TFrameKind::Comment:                                                                             \
+      AddTXXXItemToID3v2List(QStringLiteral(Key), AValue);                                                \
+      WriteStandardComment(AValue);                                                                       \
+      break;                                                                                              \
     case TFrameKind::MusicBrainz:                                                                         \
       AddUFIDItemToID3v2List(QLatin1String(TPMKAudioFileID3v2PropertyGetter::MusicBrainzOwner), AValue);  \
       AddTXXXItemToID3v2List(QStringLiteral(Key), AValue);                                                \

@@ -3,12 +3,13 @@
 // The text fields of the audio file object: how each is read and where its setter writes it.
 // X(Name, getter operation, Lyrics3v2 key, ID3v1 key, restriction, frame kind, frame key)
 //   restriction: 0 none, 1 no WAVE candidate, 2 no WAVE or M4A candidate.
-//   frame kind: Text, URL, TXXX, COMM, USLT, Lines (CR LF stored as NUL), MusicBrainz.
+//   frame kind: Text, URL, TXXX, COMM, USLT, Lines (CR LF stored as NUL), MusicBrainz, Comment (the
+//   program's TXXX frame and the standard comment frame).
 #define SW_PMK_TEXT_FIELDS(X)                                                                            \
   X(Title, GetTitle, "ETT", "Title", 0, Text, "TIT2")                                                     \
   X(Artist, GetArtist, "EAR", "Artist", 0, Text, "TPE1")                                                  \
   X(Album, GetAlbum, "EAL", "Album", 0, Text, "TALB")                                                     \
-  X(Comment, GetComment, "INF", "Comment", 0, TXXX, "Comment")                                            \
+  X(Comment, GetComment, "INF", "Comment", 0, Comment, "Comment")                                         \
   X(Genre, GetGenre, nullptr, "Genre", 0, Text, "TCON")                                                   \
   X(Lyrics, GetLyrics, "LYR", nullptr, 0, USLT, "USLT")                                                   \
   X(SubTitle, GetSubtitle, nullptr, nullptr, 0, Text, "TIT3")                                             \

@@ -2,6 +2,7 @@
 
 #include "PMKAudioFileRewriteUnit.h"
 #include "PMKTagTextUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -265,13 +266,61 @@ void TPMKAudioFile::MapReplayGain() {
 
 // ---------------------------------------------------------------- MPEG writer
 
-void TPMKAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString &AFilename, const QString &AID3v2Cache,
-                                                    const QString &ALyrics3Cache, const QString &AID3v1Cache,
-                                                    bool AClearID31) {
+TPMKMPEGTagBlocks TPMKAudioFile::ReadMPEGTagBlocks() const {
+  QFile F;
+  QString Why;
+  if (!TSWFileChecks::OpenForReading(F, FActiveFilename, &Why))
+    throw EPMKAudioFile(QStringLiteral("Error reading file (%1): %2").arg(FActiveFilename, Why));
+  // Positions taken from another file's content would cut this one in the wrong places.
+  if (!FLoadedIdentity.Valid() || TSWFileIdentity::Of(F) != FLoadedIdentity)
+    throw EPMKAudioFile(
+        QStringLiteral("The file has changed since it was read (%1); nothing was written").arg(FActiveFilename));
+  const qint64 Size = F.size();
+  const qint64 Start = AudioStartPosition();
+  const qint64 End = AudioEndPosition();
+  if (Start < 0 || Start > End || End > Size)
+    throw EPMKAudioFile(QStringLiteral("Error reading file (%1): the tags do not fit the file").arg(FActiveFilename));
+  auto Read = [&](qint64 AFrom, qint64 ATo) {
+    if (AFrom < 0 || AFrom > ATo || ATo > Size)
+      throw EPMKAudioFile(QStringLiteral("Error reading file (%1): the tags do not fit the file").arg(FActiveFilename));
+    QByteArray B;
+    if (ATo > AFrom && (!F.seek(AFrom) || (B = F.read(ATo - AFrom)).size() != ATo - AFrom))
+      throw EPMKAudioFile(QStringLiteral("Error reading file (%1)").arg(FActiveFilename));
+    return B;
+  };
+  TPMKMPEGTagBlocks Blocks;
+  if (FID3v2Tag->Exists())
+    Blocks.ID3v2 = Read(0, Start);
+  const qint64 ID3v1Start = FID3v1Tag->Exists() ? Size - TPMKID3v1Tag::TagSize : Size;
+  if (FID3v1Tag->Exists())
+    Blocks.ID3v1 = Read(ID3v1Start, Size);
+  const qint64 Lyrics3Start = FLyrics3Tag->Exists() ? FLyrics3Tag->OffsetInStream() : ID3v1Start;
+  if (FLyrics3Tag->Exists())
+    Blocks.Lyrics3v2 = Read(Lyrics3Start, ID3v1Start);
+  if (FAPEv2Tag->Exists())
+    Blocks.APEv2 = Read(FAPEv2Tag->OffsetInStream(), Lyrics3Start);
+  return Blocks;
+}
+
+void TPMKAudioFile::WriteMPEGTagBlocks(const QString &AFilename, const TPMKMPEGTagBlocks &ABlocks) {
+  // The whole read-modify-write holds the lock; a caller that took it already nests.
+  TSWFileLock Lock;
+  QString LockError;
+  if (!Lock.Acquire(AFilename, &LockError))
+    throw EPMKAudioFile(LockError);
+  if (!FLoadedIdentity.Valid() || TSWFileIdentity::Of(AFilename) != FLoadedIdentity)
+    throw EPMKAudioFile(QStringLiteral("The file has changed since it was read (%1); nothing was written").arg(AFilename));
+
   bool ChangedReadOnly = false;
   bool ChangedHidden = false;
-  if (FOverrideReadOnly && !TPMKAudioFileHelper::RemoveReadOnlyAttribute(AFilename, ChangedReadOnly, ChangedHidden))
-    return;
+  if (FOverrideReadOnly) {
+    if (!TPMKAudioFileHelper::RemoveReadOnlyAttribute(AFilename, ChangedReadOnly, ChangedHidden))
+      throw EPMKAudioFile(QStringLiteral("Error writing file (%1): the file is write protected and cannot be made "
+                                         "writable; nothing was written")
+                              .arg(AFilename));
+  } else if (!QFileInfo(AFilename).isWritable()) {
+    throw EPMKAudioFile(QStringLiteral("Error writing file (%1): the file is write protected").arg(AFilename));
+  }
   struct TRestore {
     const QString &Name;
     const bool &ReadOnly;
@@ -282,26 +331,55 @@ void TPMKAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString &AFilename, co
     }
   } Restore{AFilename, ChangedReadOnly, ChangedHidden};
 
-  // Where the loaded file's blocks lie, taken before any tag object is written out again.
   const qint64 AudioStart = AudioStartPosition();
-  const qint64 AudioEnd = AudioEndPosition();
-  const qint64 AudioSize = qMax<qint64>(0, AudioEnd - AudioStart);
-  const qint64 OldID3v2Size = FID3v2Tag->Exists() ? FID3v2Tag->Size() : 0;
-  const qint64 OldLyrics3Size = FLyrics3Tag->Exists() ? FLyrics3Tag->Size() : 0;
-  const bool OldID3v1 = FID3v1Tag->Exists();
-  const QByteArray OldAPE = FAPEv2Tag->Exists() ? FAPEv2Tag->SaveToBytes() : QByteArray();
-  const QByteArray OldLyrics3 = FLyrics3Tag->Exists() ? FLyrics3Tag->SaveToBytes() : QByteArray();
-  const QByteArray OldID3v1Block = OldID3v1 ? FID3v1Tag->SaveToBytes() : QByteArray();
+  const qint64 AudioSize = AudioDataSize();
+  const qint64 Needed = AudioSize + ABlocks.ID3v2.size() + ABlocks.APEv2.size() + ABlocks.Lyrics3v2.size() +
+                        ABlocks.ID3v1.size() + TPMKAudioFileHelper::MinFreeSpace;
+  TPMKModalResult Answer;
+  while ((Answer = TPMKAudioFileHelper::CheckDiscSpace(AFilename, Needed)) == TPMKModalResult::mrRetry) {
+  }
+  // Abort is also the answer when nobody could be asked: the caller must learn that nothing
+  // was written.
+  if (Answer == TPMKModalResult::mrAbort)
+    throw EPMKAudioFile(
+        QStringLiteral("Error writing file (%1): not enough free disc space; nothing was written").arg(AFilename));
 
-  QByteArray ID3v2Block;
+  QFile Source;
+  if (!TSWFileChecks::OpenForReading(Source, AFilename, nullptr))
+    throw EPMKAudioFile(QStringLiteral("Error reading file (%1)").arg(AFilename));
+  // The new file is built beside the original and replaces it only when complete.
+  TPMKFileRewriter::Rewrite(AFilename, [&](QIODevice &AOut) {
+    auto Write = [&](const QByteArray &ABytes) {
+      if (!ABytes.isEmpty() && AOut.write(ABytes) != ABytes.size())
+        throw EPMKAudioFile(QStringLiteral("Error writing file (%1)").arg(AFilename));
+    };
+    Write(ABlocks.ID3v2);
+    if (!Source.seek(AudioStart) || !TPMKFileRewriter::CopyBytes(Source, AOut, AudioSize))
+      throw EPMKAudioFile(QStringLiteral("Error writing file (%1)").arg(AFilename));
+    Write(ABlocks.APEv2);
+    Write(ABlocks.Lyrics3v2);
+    Write(ABlocks.ID3v1);
+  });
+  // The positions describe the old file now.
+  FLoadedIdentity = TSWFileIdentity();
+}
+
+void TPMKAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString &AFilename, const QString &AID3v2Cache,
+                                                    const QString &ALyrics3Cache, const QString &AID3v1Cache,
+                                                    bool AClearID31) {
+  // What is kept is copied from the file as it stands, never written again from the tag
+  // objects: items the program does not understand keep their bytes.
+  const TPMKMPEGTagBlocks Old = ReadMPEGTagBlocks();
+  TPMKMPEGTagBlocks New;
+  New.APEv2 = Old.APEv2;
   if (!AID3v2Cache.isEmpty()) {
     if (QFileInfo::exists(AID3v2Cache)) {
-      ID3v2Block = ReadCache(AID3v2Cache);
-      if (!ID3v2Block.isEmpty() && !ID3v2Block.startsWith("ID3"))
+      New.ID3v2 = ReadCache(AID3v2Cache);
+      if (!New.ID3v2.isEmpty() && !New.ID3v2.startsWith("ID3"))
         throw EPMKAudioFile(QStringLiteral("Invalid ID3v2 cache file (%1)").arg(AID3v2Cache));
     }
-  } else if (FID3v2Tag->Exists()) {
-    ID3v2Block = FID3v2Tag->SaveToBytes();
+  } else {
+    New.ID3v2 = Old.ID3v2;
   }
   const bool Lyrics3CacheExists = !ALyrics3Cache.isEmpty() && QFileInfo::exists(ALyrics3Cache);
   QByteArray Lyrics3Block;
@@ -310,6 +388,7 @@ void TPMKAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString &AFilename, co
     if (!Lyrics3Block.isEmpty() && !Lyrics3Block.endsWith("LYRICS200"))
       throw EPMKAudioFile(QStringLiteral("Invalid Lyrics3v2 cache file (%1)").arg(ALyrics3Cache));
   }
+  New.Lyrics3v2 = !Lyrics3Block.isEmpty() ? Lyrics3Block : Old.Lyrics3v2;
   QByteArray ID3v1Block;
   bool ID3v1CacheEmpty = false;
   if (!AID3v1Cache.isEmpty() && QFileInfo::exists(AID3v1Cache)) {
@@ -320,75 +399,8 @@ void TPMKAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString &AFilename, co
       ID3v1Block.clear();
       ID3v1CacheEmpty = true;
     }
-  } else if (AID3v1Cache.isEmpty() && OldID3v1 && !AClearID31) {
-    ID3v1Block = OldID3v1Block;
   }
-
-  const qint64 Needed = AudioSize + ID3v2Block.size() + Lyrics3Block.size() + ID3v1Block.size() +
-                        TPMKAudioFileHelper::MinFreeSpace;
-  TPMKModalResult Answer;
-  while ((Answer = TPMKAudioFileHelper::CheckDiscSpace(AFilename, Needed)) == TPMKModalResult::mrRetry) {
-  }
-  if (Answer == TPMKModalResult::mrAbort)
-    return;
-
-  const bool KeepOldID3v1 = OldID3v1 && !ID3v1CacheEmpty && !AClearID31;
-  auto Tail = [&](QIODevice &AOut) {
-    auto Write = [&](const QByteArray &ABytes) {
-      if (!ABytes.isEmpty() && AOut.write(ABytes) != ABytes.size())
-        throw EPMKAudioFile(QStringLiteral("Error writing file (%1)").arg(AFilename));
-    };
-    Write(OldAPE);
-    Write(!Lyrics3Block.isEmpty() ? Lyrics3Block : OldLyrics3);
-    Write(!ID3v1Block.isEmpty() ? ID3v1Block : KeepOldID3v1 ? OldID3v1Block : QByteArray());
-  };
-
-  const bool Rewrite = ID3v2Block.size() != OldID3v2Size || (Lyrics3CacheExists && OldLyrics3Size > Lyrics3Block.size()) ||
-                       (OldID3v1 && (ID3v1CacheEmpty || AClearID31));
-  if (Rewrite) {
-    // The new file is built beside the original and replaces it only when complete.
-    if (!QFileInfo(AFilename).isWritable())
-      throw EPMKAudioFile(QStringLiteral("Error writing file (%1): the file is write protected").arg(AFilename));
-    QFile Source(AFilename);
-    if (!Source.open(QIODevice::ReadOnly))
-      throw EPMKAudioFile(QStringLiteral("Error reading file (%1)").arg(AFilename));
-    TPMKFileRewriter::Rewrite(AFilename, [&](QIODevice &AOut) {
-      if (!ID3v2Block.isEmpty() && AOut.write(ID3v2Block) != ID3v2Block.size())
-        throw EPMKAudioFile(QStringLiteral("Error writing file (%1)").arg(AFilename));
-      if (!Source.seek(AudioStart) || !TPMKFileRewriter::CopyBytes(Source, AOut, AudioSize))
-        throw EPMKAudioFile(QStringLiteral("Error writing file (%1)").arg(AFilename));
-      Tail(AOut);
-    });
-    return;
-  }
-
-  // Same ID3v2 size: the audio stays where it is. What is overwritten is kept in memory, so a
-  // failed write can put the file back as it was.
-  const QDateTime Modified = QFileInfo(AFilename).lastModified();
-  QFile F(AFilename);
-  if (!F.open(QIODevice::ReadWrite))
-    throw EPMKAudioFile(QStringLiteral("Error writing file (%1): %2").arg(AFilename, F.errorString()));
-  const qint64 OldSize = F.size();
-  const QByteArray OldHead = F.read(OldID3v2Size);
-  F.seek(AudioEnd);
-  const QByteArray OldTail = F.read(OldSize - AudioEnd);
-  try {
-    if (!ID3v2Block.isEmpty() && (!F.seek(0) || F.write(ID3v2Block) != ID3v2Block.size()))
-      throw EPMKAudioFile(QStringLiteral("Error writing file (%1)").arg(AFilename));
-    if (!F.seek(AudioEnd))
-      throw EPMKAudioFile(QStringLiteral("Error writing file (%1)").arg(AFilename));
-    Tail(F);
-    if (!F.flush() || !F.resize(F.pos()))
-      throw EPMKAudioFile(QStringLiteral("Error writing file (%1)").arg(AFilename));
-  } catch (...) {
-    F.seek(0);
-    F.write(OldHead);
-    F.seek(AudioEnd);
-    F.write(OldTail);
-    F.flush();
-    F.resize(OldSize);
-    F.close();
-    throw;
-  }
-  F.setFileTime(Modified, QFileDevice::FileModificationTime);
+  const bool KeepOldID3v1 = !Old.ID3v1.isEmpty() && !ID3v1CacheEmpty && !AClearID31;
+  New.ID3v1 = !ID3v1Block.isEmpty() ? ID3v1Block : KeepOldID3v1 ? Old.ID3v1 : QByteArray();
+  WriteMPEGTagBlocks(AFilename, New);
 }

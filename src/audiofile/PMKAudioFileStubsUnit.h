@@ -3,8 +3,15 @@
 #include "PMKAudioFileAbstractTagTypesUnit.h"
 #include "PMKAudioFileAbstractTypesUnit.h"
 #include "PMKAudioFileAPEv2TagUnit.h"
+#include "PMKAudioFileASFTagUnit.h"
 #include "PMKAudioFileID3v1TagUnit.h"
 #include "PMKAudioFileLyrics3v2TagUnit.h"
+#include "PMKAudioFileWMAFileUnit.h"
+#include "PMKM4AFileUnit.h"
+#include "PMKM4ATagUnit.h"
+#include "PMKAudioFileFLACFileUnit.h"
+#include "PMKAudioFileVorbisCommentTagUnit.h"
+#include "PMKOggFileUnit.h"
 
 // Containers and tag formats whose readers do not exist yet: they never recognise a stream, so
 // the audio file object treats such files through the unknown-file class.
@@ -23,16 +30,6 @@ private:
   QString FFileTypeText;
 };
 
-class TPMKAudioFileFLACFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileFLACFile() : TPMKUnreadFile(QStringLiteral("FLAC")) {}
-  // Offset of the Vorbis comment block, -1 when there is none.
-  qint64 VorbisCommentOffset() const { return -1; }
-};
-class TPMKAudioFileOGGVorbisFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileOGGVorbisFile() : TPMKUnreadFile(QStringLiteral("OGG")) {}
-};
 class TPMKAudioFileMPCFile : public TPMKUnreadFile {
 public:
   TPMKAudioFileMPCFile() : TPMKUnreadFile(QStringLiteral("MPC")) {}
@@ -48,14 +45,6 @@ public:
 class TPMKAACFile : public TPMKUnreadFile {
 public:
   TPMKAACFile() : TPMKUnreadFile(QStringLiteral("AAC")) {}
-};
-class TM4AFile : public TPMKUnreadFile {
-public:
-  TM4AFile() : TPMKUnreadFile(QStringLiteral("M4A")) {}
-};
-class TPMKAudioFileWMAFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileWMAFile() : TPMKUnreadFile(QStringLiteral("WMA")) {}
 };
 class TPMKWAVFile : public TPMKUnreadFile {
 public:
@@ -86,18 +75,6 @@ public:
   }
 };
 
-class TPMKAudioFileVorbisCommentTag : public TPMKUnreadTag {
-public:
-  TPMKAudioFileVorbisCommentTag() : TPMKUnreadTag(QStringLiteral("VorbisComment")) {}
-};
-class TPMKAudioFileASFTag : public TPMKUnreadTag {
-public:
-  TPMKAudioFileASFTag() : TPMKUnreadTag(QStringLiteral("ASF")) {}
-};
-class TM4ATag : public TPMKUnreadTag {
-public:
-  TM4ATag() : TPMKUnreadTag(QStringLiteral("M4A")) {}
-};
 class TPMKWavTag : public TPMKUnreadTag {
 public:
   TPMKWavTag() : TPMKUnreadTag(QStringLiteral("WAV")) {}

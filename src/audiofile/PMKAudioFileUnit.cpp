@@ -2,6 +2,7 @@
 
 #include "PMKAudioFileRewriteUnit.h"
 #include "PMKClassHelperUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,9 +92,14 @@ bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool AProper
   if (!APropertiesOnly)
     FErrorWMA = false;
 
-  QFile Stream(AFilename);
-  if (!Stream.open(QIODevice::ReadOnly))
+  // A pipe or a device is refused before it is opened: either would block or never end.
+  QString NotAFile;
+  if (!TSWFileChecks::CheckReadableFile(AFilename, &NotAFile))
+    throw EPMKAudioFile(NotAFile);
+  QFile Stream;
+  if (!TSWFileChecks::OpenForReading(Stream, AFilename, nullptr))
     return false;
+  FLoadedIdentity = TSWFileIdentity::Of(Stream);
 
   if (SupportsID3v2()) {
     FID3v2Tag->SetFastDecoding(APropertiesOnly ? true : FFastScanID3v2);
@@ -322,24 +328,18 @@ void TPMKAudioFile::SaveAPE2CacheAsFile(const QString &AFilename) { SaveCacheFil
 void TPMKAudioFile::SaveLyrics3v2CacheAsFile(const QString &AFilename) { SaveCacheFile(AFilename, *FLyrics3Tag); }
 
 void TPMKAudioFile::RewriteWithoutTags(bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2) {
-  const quint32 Start = AudioStartPosition();
-  const quint32 Size = AudioDataSize();
-  QFile Source(FActiveFilename);
-  if (!Source.open(QIODevice::ReadOnly))
-    throw EPMKAudioFile(QStringLiteral("Error reading file (%1)").arg(FActiveFilename));
-  // The audio is copied from the original while the new file is written beside it.
-  TPMKFileRewriter::Rewrite(FActiveFilename, [&](QIODevice &Out) {
-    if (FID3v2Tag->Exists() && !AID3v2)
-      FID3v2Tag->SaveToStream(Out);
-    if (!Source.seek(Start) || !TPMKFileRewriter::CopyBytes(Source, Out, Size))
-      throw EPMKAudioFile(QStringLiteral("Error reading file (%1)").arg(FActiveFilename));
-    if (FAPEv2Tag->Exists() && !AApe2)
-      FAPEv2Tag->SaveToStream(Out);
-    if (FLyrics3Tag->Exists() && !ALyrics3)
-      FLyrics3Tag->SaveToStream(Out);
-    if (FID3v1Tag->Exists() && !AID3v1)
-      FID3v1Tag->SaveToStream(Out);
-  });
+  // The blocks that stay are copied as the file holds them, not written again from the tag
+  // objects, so nothing in them changes.
+  TPMKMPEGTagBlocks Blocks = ReadMPEGTagBlocks();
+  if (AID3v2)
+    Blocks.ID3v2.clear();
+  if (AID3v1)
+    Blocks.ID3v1.clear();
+  if (ALyrics3)
+    Blocks.Lyrics3v2.clear();
+  if (AApe2)
+    Blocks.APEv2.clear();
+  WriteMPEGTagBlocks(FActiveFilename, Blocks);
 }
 
 void TPMKAudioFile::ClearTags(const QString &AFilename, bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2,

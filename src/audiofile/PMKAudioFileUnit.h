@@ -8,6 +8,7 @@
 #include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKAudioFileStubsUnit.h"
 #include "PMKAudioFileUnknownFileUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QString>
 
@@ -18,6 +19,16 @@ class QIODevice;
 enum class TPMKAudioFileFileTypes : quint8 {
   aftUnknown, aftMPEG, aftOGG, aftFLAC, aftMPEGPlus, aftWMA, aftMonkey, aftAAC, aftID3v2Cache, aftM4A,
   aftCDA, aftLyrics3Cache, aftCustomMedia, aftWAVE, aftWavePack
+};
+
+// The tag blocks around the audio of an MPEG file (and of the other containers that carry
+// their tags the same way), each as whole bytes; an empty block means no tag of that kind.
+struct TPMKMPEGTagBlocks {
+  QByteArray ID3v2;
+  QByteArray APEv2;
+  QByteArray Lyrics3v2;
+  QByteArray ID3v1;
+  bool operator==(const TPMKMPEGTagBlocks &) const = default;
 };
 
 struct TContainedTags {
@@ -80,7 +91,7 @@ public:
   quint32 AudioDataSize() const { return AudioEndPosition() - qMin(AudioEndPosition(), AudioStartPosition()); }
   bool IsUnknownFile() const { return FUnknownFile->Exists(); }
   bool IsProtectedFile() const { return false; }
-  bool BadAPETag() const { return false; }
+  bool BadAPETag() const { return FAPEv2Tag->BadHeader(); }
   QString ID3v2TagVersion() const { return FID3v2Tag->Version(); }
   quint32 ID3v2PCNT() const { return FID3v2Tag->PCNTValue(); }
   quint32 PaddingSize() const { return FID3v2Tag->PaddingSize(); }
@@ -195,6 +206,16 @@ public:
   // name keeps the loaded tag of that kind; a name of a file that is not there removes it.
   void ApplyID3AndLyricsTagsToMPEGFile(const QString &AFilename, const QString &AID3v2Cache,
                                        const QString &ALyrics3Cache, const QString &AID3v1Cache, bool AClearID31);
+  // The tag blocks of the loaded file, byte for byte as it holds them. Throws EPMKAudioFile when
+  // the file cannot be read or is no longer the file that was loaded.
+  TPMKMPEGTagBlocks ReadMPEGTagBlocks() const;
+  // Replaces the loaded file by ABlocks.ID3v2, its audio, then the APEv2, Lyrics3v2 and ID3v1
+  // blocks. The file is locked for the write and must still be the one that was loaded; the new
+  // file is complete beside it before it takes its place. Throws EPMKAudioFile whenever the file
+  // was not written, with the reason: locked by another writer, changed since it was loaded,
+  // write protected, not enough disc space, or any write error. The object's positions describe
+  // the old file afterwards: load again before another write.
+  void WriteMPEGTagBlocks(const QString &AFilename, const TPMKMPEGTagBlocks &ABlocks);
   // Where pictures are saved while they are carried into the ID3v2 tag; the temporary folder
   // unless set.
   static void SetRemapPictureFolder(const QString &AFolder);
@@ -217,6 +238,7 @@ private:
   void WriteTextFrame(const QByteArray &AKey, const QString &AValue);
   void WriteURLFrame(const QByteArray &AKey, const QString &AValue);
   void WriteCOMM(const QString &ADescription, const QString &AValue);
+  void WriteStandardComment(const QString &AValue);
   void WriteUSLT(const QString &AValue);
   void WriteTrackPart(const QByteArray &AKey, bool ACurrent, qint32 AValue);
 private:
@@ -256,4 +278,5 @@ private:
   std::unique_ptr<TPMKWavTag> FWAVTag;
   bool FForceSaveContentsFromID3v2 = false;
   bool FErrorWMA = false;
+  TSWFileIdentity FLoadedIdentity;
 };

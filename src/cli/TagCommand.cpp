@@ -1,8 +1,10 @@
 #include "CliCommands.h"
 #include "CliFiles.h"
+#include "PMKAudioFileTagEditUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "PMKTagTextUnit.h"
+#include "SWSafeFileUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
 
 #include <QFileInfo>
@@ -25,17 +27,14 @@ public:
   void ShowError(const QString &AText) override { Print(AText); }
   TPMKModalResult ShowAbortRetryCancel(const QString &AText) override {
     Print(AText);
-    FAborted = true;
     return TPMKModalResult::mrAbort;
   }
-  bool Aborted() const { return FAborted; }
 
 private:
   static void Print(QString AText) {
     AText.replace(QLatin1Char('\r'), QLatin1Char(' '));
     QTextStream(stderr) << "splicewell-cli tag: " << AText.simplified() << '\n';
   }
-  bool FAborted = false;
 };
 
 struct TTagOptions {
@@ -110,6 +109,14 @@ int RunTagCommand(const QStringList &AArgs) {
     return Usage();
   // A name whose bytes are not UTF-8 is read and written through a link with a plain name.
   O.File = TCliFiles::Global().Readable(O.File);
+  // A pipe or a device is refused before anything opens it.
+  QString Why;
+  if (!TSWFileChecks::CheckReadableFile(O.File, &Why))
+    return Fail(O.File, Why);
+  // The whole read-modify-write holds the lock: a second writer waits, then gives up.
+  TSWFileLock Lock;
+  if (!Lock.Acquire(O.File, &Why))
+    return Fail(O.File, Why);
   // An MPEG file must hold an MPEG stream; files of other containers go to their writer, which
   // says whether it can write them.
   const bool MPEG = TPMKClassHelper::IsMPEGFile(O.File);
@@ -125,21 +132,38 @@ int RunTagCommand(const QStringList &AArgs) {
   struct TUnset {
     ~TUnset() { TPMKAudioFileHelper::SetMessageHandler(nullptr); }
   } Unset;
+
+  if (MPEG) {
+    // Only what is named changes: every other frame and item keeps its bytes.
+    TPMKTagEdit Edit;
+    Edit.Title = O.Title;
+    Edit.Artist = O.Artist;
+    Edit.Album = O.Album;
+    Edit.Genre = O.Genre;
+    Edit.Comment = O.Comment;
+    Edit.Year = O.Year;
+    Edit.Track = O.Track;
+    Edit.Clear = O.Clear;
+    try {
+      for (const QString &Note : TPMKTagEditor::ApplyToMPEGFile(Target, Edit))
+        QTextStream(stderr) << "splicewell-cli tag: " << O.File << ": note: " << Note << '\n';
+    } catch (const std::exception &E) {
+      return Fail(O.File, QString::fromUtf8(E.what()));
+    }
+    return 0;
+  }
+
+  // Other containers: the fields go through the writer chosen for the file, as for a join.
   QTemporaryDir Caches;
   if (!Caches.isValid())
     return Fail(O.File, QStringLiteral("cannot create a temporary folder"));
   const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
   const QString ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
   try {
-    // The fields go into an audio file object, as for the result of a join; without --clear it
-    // starts from what the file holds now, in every tag, so nothing not named here is lost.
     TPMKAudioFile Fields;
     if (!O.Clear) {
       Fields.LoadFromFile(O.File);
       Fields.RemapTagContentsToID3v2();
-      // Room for the new tag where the old one stood lets the audio stay where it is.
-      if (MPEG && Target.ID3v2Tag()->Exists())
-        Fields.SetPaddingSize(quint32(qMax(0, Target.ID3v2Size() - 10)));
     }
     if (O.Title)
       Fields.SetTitle(*O.Title);
@@ -159,21 +183,14 @@ int RunTagCommand(const QStringList &AArgs) {
     if (O.Track)
       Fields.SetCurrentTrack(*O.Track);
     Fields.SaveID3v2CacheAsFile(ID3v2Cache, true);
-    // An ID3v1 tag the file has is kept in step with the new fields; otherwise none is added
-    // (an empty cache removes it).
-    if (!O.Clear && Target.ID3v1Tag()->Exists())
-      Fields.CopyID3v2ToID3v1(true);
     Fields.SaveID3v1CacheAsFile(ID3v1Cache, true, false);
   } catch (const std::exception &E) {
     return Fail(O.File, QString::fromUtf8(E.what()));
   }
-  // The same writer choice as for the result of a join.
   std::vector<TSaveErrorItem> Errors;
   if (!TThrededTagUpdateManager::ApplyCachedTags(O.File, ID3v2Cache, ID3v1Cache, QString(), -1, false, false, false,
                                                  false, &Errors))
     return Fail(O.File, Errors.empty() ? QStringLiteral("the file is in use") : Errors.front().ExceptionMessage);
-  if (Messages.Aborted())
-    return Fail(O.File, QStringLiteral("not written"));
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "SPWHelperUnit.h"
 #include "SWCallStackUnit.h"
 #include "SWGlobalUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,14 +116,21 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString &AFilename, const Q
   bool MPEGWriter = false;
   TTagException Failure;
   bool Failed = false;
+  // Another program holding an M4A file open would see it change under its feet (asked before
+  // this writer's own lock is taken, which would count as such a program).
+  if (TPMKClassHelper::IsM4AFile(AFilename) && TPMKClassHelper::IsFileInUse(AFilename))
+    return false;
   try {
+    // One writer at a time for the whole read-modify-write: another program tagging the file
+    // meanwhile would lose its tags or get a damaged file.
+    TSWFileLock Lock;
+    QString LockError;
+    if (!Lock.Acquire(AFilename, &LockError))
+      throw EPMKAudioFile(LockError);
     TPMKAudioFile Tagged;
     if (TPMKClassHelper::IsOggFile(AFilename)) {
       Writers.WriteVorbisTagToOGGFileFromID3v2Tag(Tagged, AFilename, AID3v2CacheFile, ACopyOriginalTags);
     } else if (TPMKClassHelper::IsM4AFile(AFilename)) {
-      // Another program holding the file open would see it change under its feet.
-      if (TPMKClassHelper::IsFileInUse(AFilename))
-        return false;
       Writers.WriteM4ATagToFileFromID3v2Tag(Tagged, AFilename, AID3v2CacheFile, ACopyOriginalTags);
     } else if (TPMKClassHelper::IsWAVEFile(AFilename)) {
       Writers.WriteTagToWAVFileFromID3v2Tag(Tagged, AFilename, AID3v2CacheFile, ACopyOriginalTags);

@@ -72,6 +72,7 @@ TCWRegistryUnit::TCWRegistryUnit(const QString &AOptionsFilename) : FOptionsFile
   B("OutputToSameFolder", false);
   B("PostAnalyse", false);
   S("AddFolderFormats", AllAudio);
+  S("AddFolderLastFolder", {}); // where the "Add Folders" tree opens; empty: the home folder
   I("ConflictingFilename", 1);
   B("DeleteSourceFiles", false);
   B("PerformConversionPreChecks", false);
@@ -123,6 +124,8 @@ TCWRegistryUnit::TCWRegistryUnit(const QString &AOptionsFilename) : FOptionsFile
   S("TW_WordCapitalization", DefaultWordCapitalization());
   // Where the product's web pages live (update check, website, contact page).
   S("SW_BaseURL", QStringLiteral("https://www.pelmorak-software.com"));
+  // The public half of the key the maker signs update packages with (Ed25519, base64); not a secret.
+  S("SW_UpdatePublicKey", QStringLiteral("YuSHKTzP89vGuk3gGZ20bYxUC1wS/dRagh0X7Blw9qE="));
 }
 
 void TCWRegistryUnit::Register(const QString &AKey, TRegValueType AType, const QString &AValue) {

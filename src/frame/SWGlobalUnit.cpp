@@ -19,23 +19,53 @@ namespace {
 
 TSWGlobal *GInstance = nullptr;
 
-const QString CompanyFolder = QStringLiteral("Pelmorak Software/");
-const QString ProductFolder = QStringLiteral("Splicewell/");
+const QString ProgramFolder = QStringLiteral("splicewell/");
+const QString LegacyFolder = QStringLiteral("Pelmorak Software/Splicewell/");
 // Templates are looked up by this one spelling, so the copied report templates and the label
 // stylesheet always share a folder on case-sensitive file systems.
 const QString TemplatesFolder = QStringLiteral("templates/");
+const QString LogPrefix = QStringLiteral("spw-log");
 
 QString WithDelimiter(const QString &APath) { return TPMKClassHelper::IncludeTrailingPathDelimiter(APath); }
 
+// Moves a file or folder; across file systems by copying. False when anything stayed behind.
+bool MovePath(const QString &AFrom, const QString &ATo) {
+  QDir().mkpath(QFileInfo(ATo).absolutePath());
+  if (QFile::rename(AFrom, ATo))
+    return true;
+  const QFileInfo Info(AFrom);
+  if (Info.isDir() && !Info.isSymLink()) {
+    bool Ok = QDir().mkpath(ATo);
+    for (const QFileInfo &E : QDir(AFrom).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                        QDir::NoDotAndDotDot))
+      Ok = MovePath(E.absoluteFilePath(), WithDelimiter(ATo) + E.fileName()) && Ok;
+    return Ok && QDir().rmdir(AFrom);
+  }
+  return QFile::copy(AFrom, ATo) && QFile::remove(AFrom);
+}
+
 } // namespace
 
-TSWLog::TSWLog(const QString &AFolder) {
-  QDir().mkpath(AFolder);
-  const QString Name = QStringLiteral("spw-log %1.log")
-                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
-  FFile.setFileName(WithDelimiter(AFolder) + Name);
-  if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-    return; // the program runs on without a log
+TSWLog::TSWLog(const QString &AFolder) : FFolder(WithDelimiter(AFolder)) {
+  QDir().mkpath(FFolder);
+  OpenNew();
+}
+
+void TSWLog::OpenNew() {
+  // One name per second; a log rotated within the same second gets a number.
+  const QString Stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
+  QString Name = FFolder + QStringLiteral("%1 %2.log").arg(LogPrefix, Stamp);
+  for (int N = 2; QFileInfo::exists(Name); ++N)
+    Name = FFolder + QStringLiteral("%1 %2 (%3).log").arg(LogPrefix, Stamp).arg(N);
+  FFile.setFileName(Name);
+  if (FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    Prune(FFolder, Name);
+  // Otherwise the program runs on without a log.
+}
+
+QString TSWLog::Filename() const {
+  const QMutexLocker Lock(&FLock);
+  return FFile.fileName();
 }
 
 void TSWLog::Write(const QString &AText) {
@@ -44,8 +74,37 @@ void TSWLog::Write(const QString &AText) {
     return;
   const QByteArray Line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' ' +
                           AText.toUtf8() + '\n';
+  if (FFile.size() + Line.size() > KMaxFileBytes) {
+    FFile.close();
+    OpenNew();
+    if (!FFile.isOpen())
+      return;
+  }
   FFile.write(Line);
   FFile.flush();
+}
+
+void TSWLog::Prune(const QString &AFolder, const QString &AKeep, int AMaxFiles, qint64 AMaxBytes) {
+  // Newest first; crash and exception reports count like logs.
+  const QFileInfoList Files = QDir(AFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time);
+  const QString Keep = QFileInfo(AKeep).absoluteFilePath();
+  int Count = 0;
+  qint64 Bytes = 0;
+  for (const QFileInfo &F : Files)
+    if (F.absoluteFilePath() == Keep) {
+      ++Count;
+      Bytes += F.size();
+    }
+  for (const QFileInfo &F : Files) {
+    if (F.absoluteFilePath() == Keep)
+      continue;
+    if (Count + 1 > AMaxFiles || Bytes + F.size() > AMaxBytes) {
+      QFile::remove(F.absoluteFilePath());
+      continue;
+    }
+    ++Count;
+    Bytes += F.size();
+  }
 }
 
 TSWGlobal::TSWGlobal(const TOptions &AOptions) : FOptions(AOptions) {
@@ -59,7 +118,10 @@ TSWGlobal::TSWGlobal(const TOptions &AOptions) : FOptions(AOptions) {
   if (!GInstance)
     GInstance = this;
   try {
-    FLog = std::make_unique<TSWLog>(GetUserDataRoot());
+    const QStringList Moved = MoveLegacyFiles();
+    FLog = std::make_unique<TSWLog>(GetLogsFolder());
+    for (const QString &M : Moved)
+      AddToLog(QStringLiteral("Moved from the earlier location: ") + M);
     FSWSession = std::make_unique<TSWSession>();
     FTM = std::make_unique<TCWTranslationEngine>();
     FTM->SetLogFunction([this](const QString &AText) { AddToLog(AText); });
@@ -95,15 +157,55 @@ QString TSWGlobal::GetUserDataRoot() {
   return WithDelimiter(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
+QString TSWGlobal::GetUserConfigPath() {
+  return WithDelimiter(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) + ProgramFolder;
+}
+
+QString TSWGlobal::GetUserStatePath() {
+  // XDG_STATE_HOME when it is an absolute path, else ~/.local/state.
+  QString State = qEnvironmentVariable("XDG_STATE_HOME");
+  if (State.isEmpty() || QDir::isRelativePath(State))
+    State = QDir::homePath() + QStringLiteral("/.local/state");
+  return WithDelimiter(State) + ProgramFolder;
+}
+
+QString TSWGlobal::GetLegacyBasePath() { return GetUserDataRoot() + LegacyFolder; }
+
 QString TSWGlobal::GetUserBasePath(bool ARootOnly) const {
-  const QString Root = GetUserDataRoot() + CompanyFolder;
+  const QString Root = GetUserDataRoot();
   if (ARootOnly)
     return Root;
-  const QString Base = Root + ProductFolder;
+  const QString Base = Root + ProgramFolder;
   if (!QFileInfo::exists(Base) || !QFileInfo::exists(Base + TemplatesFolder))
     InstallTemplates(Base);
   QDir().mkpath(Base);
   return Base;
+}
+
+QStringList TSWGlobal::MoveLegacyFiles() {
+  QStringList Moved;
+  const QString Old = GetLegacyBasePath();
+  const auto Move = [&Moved](const QString &AFrom, const QString &ATo) {
+    if (!QFileInfo::exists(AFrom) || QFileInfo::exists(ATo))
+      return;
+    if (MovePath(AFrom, ATo))
+      Moved.append(AFrom + QStringLiteral(" -> ") + ATo);
+  };
+  const QString Config = GetUserConfigPath();
+  for (const char *Name : {"Options.dat", "columns.dat", "Credentials.dat"})
+    Move(Old + QLatin1String(Name), Config + QLatin1String(Name));
+  Move(Old + TemplatesFolder, GetUserDataRoot() + ProgramFolder + TemplatesFolder);
+  // Logs lay in the data folder itself and in the old logs folder.
+  const QString Logs = GetUserStatePath() + QStringLiteral("logs/");
+  QFileInfoList OldLogs = QDir(GetUserDataRoot()).entryInfoList({LogPrefix + QStringLiteral("*.log")}, QDir::Files);
+  OldLogs += QDir(Old + QStringLiteral("logs")).entryInfoList(QDir::Files | QDir::Hidden);
+  for (const QFileInfo &F : OldLogs)
+    Move(F.absoluteFilePath(), Logs + F.fileName());
+  // Empty leftovers go; anything else the user keeps there stays.
+  QDir().rmdir(Old + QStringLiteral("logs"));
+  QDir().rmdir(Old);
+  QDir().rmdir(GetUserDataRoot() + QStringLiteral("Pelmorak Software"));
+  return Moved;
 }
 
 void TSWGlobal::InstallTemplates(const QString &ABase) const {
@@ -120,17 +222,18 @@ void TSWGlobal::InstallTemplates(const QString &ABase) const {
 }
 
 QString TSWGlobal::GetLogsFolder() const {
-  const QString Folder = GetUserBasePath() + QStringLiteral("logs/");
+  const QString Folder = GetUserStatePath() + QStringLiteral("logs/");
   QDir().mkpath(Folder);
   return Folder;
 }
 
 QString TSWGlobal::GetTemplatePath() const { return GetUserBasePath() + TemplatesFolder; }
-QString TSWGlobal::ColumnsFilename() const { return GetUserBasePath() + QStringLiteral("columns.dat"); }
-QString TSWGlobal::OptionsFilename() const { return GetUserBasePath() + QStringLiteral("Options.dat"); }
+QString TSWGlobal::ColumnsFilename() const { return GetUserConfigPath() + QStringLiteral("columns.dat"); }
+QString TSWGlobal::OptionsFilename() const { return GetUserConfigPath() + QStringLiteral("Options.dat"); }
 QString TSWGlobal::GetEncoderPaths() const { return FOptions.ProgramFolder + QStringLiteral("Encoders/"); }
 QString TSWGlobal::GetLanguagePath() const { return FOptions.ProgramFolder + QStringLiteral("Languages/"); }
 QString TSWGlobal::GetCommonDataPath() const { return FOptions.CommonDataFolder; }
+QString TSWGlobal::GetManualFilename() const { return FOptions.ProgramFolder + QStringLiteral("Help/index.html"); }
 QString TSWGlobal::GetTempPath() const { return FReg->GetString(QStringLiteral("SW_TempPath")); }
 
 QString TSWGlobal::GetNewGUID() { return TPMKClassHelper::GetNewGUID(); }
@@ -274,14 +377,23 @@ QString TSWGlobal::ExceptionMessage(const QString &AClassName, const QString &AM
 }
 
 QString TSWGlobal::WriteExceptionReport(const QString &APrefix, const QString &AText) {
-  const QString Stamp = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-  const QString Name = TPMKClassHelper::ReplaceIllegalChars(APrefix + QLatin1Char(' ') + Stamp + QStringLiteral(".txt"),
-                                                            QStringLiteral("_"));
-  const QString Path = GetLogsFolder() + Name;
-  QFile File(Path);
-  if (!File.open(QIODevice::WriteOnly | QIODevice::Append))
-    return {};
-  File.write(AText.toUtf8());
-  AddToLog(QStringLiteral("Report written: ") + Path);
-  return Path;
+  // One file per report: the name carries the seconds, and a counter when reports come faster
+  // than that. The file is created new, never appended to another report.
+  const QString Stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+  for (int Counter = 1; Counter < 10000; ++Counter) {
+    const QString Name = TPMKClassHelper::ReplaceIllegalChars(
+        QStringLiteral("%1 %2 %3.txt").arg(APrefix, Stamp).arg(Counter), QStringLiteral("_"));
+    const QString Path = GetLogsFolder() + Name;
+    QFile File(Path);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      if (File.exists())
+        continue;
+      return {};
+    }
+    if (File.write(AText.toUtf8()) < 0 || !File.flush())
+      return {};
+    AddToLog(QStringLiteral("Report written: ") + Path);
+    return Path;
+  }
+  return {};
 }

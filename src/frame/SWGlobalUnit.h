@@ -26,17 +26,29 @@ struct TFormDimensions {
   std::optional<int> State; // present when a third value was stored
 };
 
-// The program log: one text file per run, one line per event with a timestamp.
+// The program log: one text file per run, one line per event with a timestamp. The logs folder
+// keeps the newest KMaxFiles files and at most KMaxFolderBytes; a log that grows past
+// KMaxFileBytes goes on in a new file.
 class TSWLog {
 public:
-  // Opens "spw-log <date> <time>.log" in AFolder (created when missing).
+  static constexpr int KMaxFiles = 20;
+  static constexpr qint64 KMaxFileBytes = 1024 * 1024;
+  static constexpr qint64 KMaxFolderBytes = 4 * 1024 * 1024;
+
+  // Opens "spw-log <date> <time>.log" in AFolder (created when missing) and prunes the folder.
   explicit TSWLog(const QString &AFolder);
   void Write(const QString &AText);
-  QString Filename() const { return FFile.fileName(); }
+  QString Filename() const;
   bool IsOpen() const { return FFile.isOpen(); }
+  // Deletes the oldest files of AFolder until at most AMaxFiles remain and together they take
+  // at most AMaxBytes; AKeep (the open log) is never deleted.
+  static void Prune(const QString &AFolder, const QString &AKeep, int AMaxFiles = KMaxFiles,
+                    qint64 AMaxBytes = KMaxFolderBytes);
 
 private:
-  QMutex FLock;
+  void OpenNew();
+  QString FFolder;
+  mutable QMutex FLock;
   QFile FFile;
 };
 
@@ -71,7 +83,13 @@ public:
   const QString &ActiveLanguage() const { return FActiveLanguage; }
 
   // Folders; every result ends with "/" except GetTempPath, which is the setting as stored.
-  static QString GetUserDataRoot(); // the user's application-data folder itself
+  // The desktop's folders for the user: data (XDG_DATA_HOME), settings (XDG_CONFIG_HOME) and
+  // state (XDG_STATE_HOME), each with a "splicewell" folder of the program's own.
+  static QString GetUserDataRoot(); // the user's data folder itself
+  static QString GetUserConfigPath();
+  static QString GetUserStatePath();
+  // Where earlier versions kept settings, templates and logs.
+  static QString GetLegacyBasePath();
   QString GetUserBasePath(bool ARootOnly = false) const;
   QString GetLogsFolder() const;
   QString GetTemplatePath() const;
@@ -81,6 +99,12 @@ public:
   QString GetLanguagePath() const;
   QString GetTempPath() const;
   QString GetCommonDataPath() const;
+  // The manual that ships with the program: an HTML page in the program's "Help" folder.
+  QString GetManualFilename() const;
+
+  // Moves settings, templates and logs found at the earlier location into the current folders,
+  // never over a file that exists there. Returns what was moved (for the log).
+  static QStringList MoveLegacyFiles();
 
   static QString GetNewGUID();
   QString GetUniqueID32Filename() const;

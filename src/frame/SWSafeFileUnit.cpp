@@ -194,6 +194,28 @@ QString TSWFileNames::Shown(const QString &AName) {
   return Result;
 }
 
+namespace {
+TSWFileIdentity IdentityOf(const struct stat &ASt) {
+  TSWFileIdentity I;
+  I.Device = quint64(ASt.st_dev);
+  I.Inode = quint64(ASt.st_ino);
+  I.Size = qint64(ASt.st_size);
+  I.ModifiedNs = qint64(ASt.st_mtim.tv_sec) * 1000000000 + ASt.st_mtim.tv_nsec;
+  I.ChangedNs = qint64(ASt.st_ctim.tv_sec) * 1000000000 + ASt.st_ctim.tv_nsec;
+  return I;
+}
+} // namespace
+
+TSWFileIdentity TSWFileIdentity::Of(const QString &AFilename) {
+  struct stat St {};
+  return ::stat(Native(AFilename).constData(), &St) == 0 ? IdentityOf(St) : TSWFileIdentity();
+}
+
+TSWFileIdentity TSWFileIdentity::Of(const QFile &AFile) {
+  struct stat St {};
+  return AFile.handle() >= 0 && ::fstat(AFile.handle(), &St) == 0 ? IdentityOf(St) : TSWFileIdentity();
+}
+
 bool TSWFileChecks::CheckReadableFile(const QString &AFilename, QString *AError) {
   struct stat St {};
   if (::stat(Native(AFilename).constData(), &St) != 0) {
@@ -205,6 +227,35 @@ bool TSWFileChecks::CheckReadableFile(const QString &AFilename, QString *AError)
   if (!S_ISREG(St.st_mode)) {
     if (AError)
       *AError = QStringLiteral("%1 is not a regular file (it is %2)").arg(Shown(AFilename), KindOf(St.st_mode));
+    return false;
+  }
+  return true;
+}
+
+bool TSWFileChecks::OpenForReading(QFile &AFile, const QString &AFilename, QString *AError) {
+  if (!CheckReadableFile(AFilename, AError))
+    return false;
+  // The check above and this open may meet different files: the open itself must not block,
+  // and what it opened is checked again.
+  const int Fd = ::open(Native(AFilename).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (Fd < 0) {
+    if (AError)
+      *AError = QStringLiteral("Cannot read %1: %2").arg(AFilename, ErrorText());
+    return false;
+  }
+  struct stat St {};
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    ::close(Fd);
+    if (AError)
+      *AError = QStringLiteral("%1 is not a regular file (it is %2)").arg(AFilename, KindOf(St.st_mode));
+    return false;
+  }
+  ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  AFile.setFileName(AFilename);
+  if (!AFile.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(Fd);
+    if (AError)
+      *AError = QStringLiteral("Cannot read %1").arg(AFilename);
     return false;
   }
   return true;

@@ -33,6 +33,9 @@ public:
   // An existing regular file (links followed). Anything else (a FIFO would block open(), a device
   // never ends) is refused with a message before the file is opened.
   [[nodiscard]] static bool CheckReadableFile(const QString &AFilename, QString *AError);
+  // Opens a file for reading without ever blocking in open(): the file is opened non-blocking,
+  // refused unless it is a regular file, then handed to AFile as a normal blocking handle.
+  [[nodiscard]] static bool OpenForReading(QFile &AFile, const QString &AFilename, QString *AError);
   // A target that is absent or a regular file (links followed); devices, FIFOs, folders and
   // other special files are refused with a message.
   [[nodiscard]] static bool CheckReplaceableTarget(const QString &AFilename, QString *AError);
@@ -40,6 +43,21 @@ public:
   static bool SameFile(const QString &AFilename1, const QString &AFilename2);
   // The file a name finally leads to; the name itself when it is no link or the link dangles.
   static QString ResolveLinks(const QString &AFilename);
+};
+
+// What tells whether a file is still the one that was read: device, inode, size and times.
+struct TSWFileIdentity {
+  quint64 Device = 0;
+  quint64 Inode = 0;
+  qint64 Size = -1;
+  qint64 ModifiedNs = 0;
+  qint64 ChangedNs = 0;
+  bool Valid() const { return Size >= 0; }
+  bool operator==(const TSWFileIdentity &) const = default;
+  // Links followed; not valid when the file cannot be asked.
+  static TSWFileIdentity Of(const QString &AFilename);
+  // Of an open file (its handle).
+  static TSWFileIdentity Of(const QFile &AFile);
 };
 
 // An advisory lock on a user's file held for a whole read-modify-write, so that two writers

@@ -1,7 +1,11 @@
 #include "JoinListModelUnit.h"
 
 #include "PMKClassHelperUnit.h"
+#include "SWFormatUnit.h"
+#include "SWGlobalUnit.h"
 #include "ToolFileListUnit.h"
+
+#include <QFileInfo>
 
 #include <QSet>
 
@@ -20,18 +24,46 @@ int TJoinListModel::columnCount(const QModelIndex &AParent) const { return APare
 
 QString TJoinListModel::CellText(const TJoinListRow &ARow, int AColumn) {
   switch (AColumn) {
-  case colFilename: return ARow.FileName;
+  // The name is what tells files apart; the folder is in the tooltip.
+  case colFilename: return QFileInfo(ARow.FileName).fileName();
   case colArtist: return ARow.Artist;
   case colTitle: return ARow.Title;
   case colAlbum: return ARow.Album;
-  case colLength: return TPMKClassHelper::FormatTime(qint64(ARow.Duration), false);
-  case colBitrate: return QStringLiteral("%1 kbps").arg(ARow.Bitrate);
-  case colSize: return TPMKClassHelper::FixSize(qint64(ARow.FileSize), 2);
+  // A file that cannot be joined has no length or bitrate to show, and an unknown value is
+  // blank rather than 0.
+  case colLength:
+    return ARow.Problem != TRowProblem::rpNone ? QString() : TPMKClassHelper::FormatTime(qint64(ARow.Duration), false);
+  case colBitrate: return ARow.Bitrate > 0 ? QStringLiteral("%1 kbps").arg(ARow.Bitrate) : QString();
+  case colSize:
+    return ARow.Problem == TRowProblem::rpUnreadable ? QString() : TPMKClassHelper::FixSize(qint64(ARow.FileSize), 2);
   case colFormat: return ARow.FileType;
   case colGenre: return ARow.Genre;
-  case colYear: return QString::number(ARow.Year);
+  case colYear: return ARow.Year > 0 ? QString::number(ARow.Year) : QString();
   default: return {};
   }
+}
+
+QString TJoinListModel::ProblemText(const TJoinListRow &ARow) {
+  // The English words stand in when no language is loaded, so a marked row always says why.
+  const TSWGlobal *G = TSWGlobal::Instance();
+  const auto Misc = [G](int AIndex, const char *AEnglish) {
+    const QString Text = G ? G->TM().MiscString(AIndex) : QString();
+    return Text.isEmpty() ? QString::fromLatin1(AEnglish) : Text;
+  };
+  switch (ARow.Problem) {
+  case TRowProblem::rpUnreadable: return SWFormat(Misc(122, "The file cannot be read: %s"), {ARow.ProblemDetail});
+  case TRowProblem::rpEmpty: return Misc(123, "The file is empty.");
+  case TRowProblem::rpNotAudio: return Misc(124, "The file holds no audio that Splicewell can read.");
+  case TRowProblem::rpNone: break;
+  }
+  return {};
+}
+
+double TJoinListModel::TotalSeconds() const {
+  double Total = 0;
+  for (const TJoinListRow &R : FRows)
+    Total += R.LengthSeconds > 0 ? R.LengthSeconds : double(R.Duration);
+  return Total;
 }
 
 QVariant TJoinListModel::data(const QModelIndex &AIndex, int ARole) const {
@@ -40,7 +72,13 @@ QVariant TJoinListModel::data(const QModelIndex &AIndex, int ARole) const {
   const TJoinListRow &R = Row(AIndex.row());
   switch (ARole) {
   case Qt::DisplayRole: return CellText(R, AIndex.column());
-  case Qt::ToolTipRole: return AIndex.column() == colFilename ? QVariant(R.FileName) : QVariant();
+  case Qt::ToolTipRole: {
+    if (AIndex.column() != colFilename)
+      return {};
+    const QString Problem = ProblemText(R);
+    return Problem.isEmpty() ? R.FileName : R.FileName + QLatin1Char('\n') + Problem;
+  }
+  case ProblemRole: return ProblemText(R);
   case Qt::TextAlignmentRole:
     switch (AIndex.column()) {
     case colLength:
@@ -71,6 +109,7 @@ bool TJoinListModel::setHeaderData(int ASection, Qt::Orientation AOrientation, c
 }
 
 int TJoinListModel::AddRow(const TJoinListRow &ARow, int AAfterRow) {
+  ForgetSort();
   const int Index = (AAfterRow >= 0 && AAfterRow < Count()) ? AAfterRow + 1 : Count();
   beginInsertRows({}, Index, Index);
   FRows.insert(FRows.begin() + Index, ARow);
@@ -78,10 +117,27 @@ int TJoinListModel::AddRow(const TJoinListRow &ARow, int AAfterRow) {
   return Index;
 }
 
+int TJoinListModel::AddRows(std::vector<TJoinListRow> ARows, int AAfterRow) {
+  if (ARows.empty())
+    return AAfterRow;
+  ForgetSort();
+  const int Index = (AAfterRow >= 0 && AAfterRow < Count()) ? AAfterRow + 1 : Count();
+  const int N = int(ARows.size());
+  beginInsertRows({}, Index, Index + N - 1);
+  FRows.insert(FRows.begin() + Index, std::make_move_iterator(ARows.begin()), std::make_move_iterator(ARows.end()));
+  endInsertRows();
+  return Index + N - 1;
+}
+
 void TJoinListModel::RemoveRows(QList<int> ARows) {
   std::sort(ARows.begin(), ARows.end());
   ARows.erase(std::unique(ARows.begin(), ARows.end()), ARows.end());
   ARows.removeIf([this](int R) { return R < 0 || R >= Count(); });
+  // What remains is still sorted, but the undo steps no longer fit the rows.
+  if (!ARows.isEmpty() && !FSortUndo.empty()) {
+    FSortUndo.clear();
+    Q_EMIT SortStateChanged();
+  }
   // Runs of adjacent rows go at once, from the bottom up, so the indexes still to remove stay
   // valid; removing thousands of rows one by one would redo the view's bookkeeping each time.
   qsizetype End = ARows.size();
@@ -98,6 +154,7 @@ void TJoinListModel::RemoveRows(QList<int> ARows) {
 }
 
 void TJoinListModel::Clear() {
+  ForgetSort();
   beginResetModel();
   FRows.clear();
   endResetModel();
@@ -166,6 +223,7 @@ bool TJoinListModel::MoveBlock(QList<int> ASelected, int AN, bool ANotify) {
   if (!Moved)
     return false;
   ApplyOrder(Order);
+  ForgetSort();
   if (ANotify)
     Q_EMIT RowsMovedByUser();
   return true;
@@ -200,7 +258,7 @@ int TJoinListModel::CompareRows(const TJoinListRow &A, const TJoinListRow &B, in
 }
 
 void TJoinListModel::SortByColumn(int AColumn, Qt::SortOrder AOrder) {
-  if (AColumn < 0 || AColumn >= colCount || FRows.size() < 2)
+  if (AColumn < 0 || AColumn >= colCount)
     return;
   std::vector<int> Order(FRows.size());
   for (size_t I = 0; I < Order.size(); ++I)
@@ -209,7 +267,37 @@ void TJoinListModel::SortByColumn(int AColumn, Qt::SortOrder AOrder) {
     const int C = CompareRows(FRows[size_t(A)], FRows[size_t(B)], AColumn);
     return AOrder == Qt::AscendingOrder ? C < 0 : C > 0;
   });
+  // Row Order[i] goes to i; putting it back takes it from i to Order[i].
+  std::vector<int> Restore(Order.size());
+  for (size_t I = 0; I < Order.size(); ++I)
+    Restore[size_t(Order[I])] = int(I);
+  FSortUndo.push_back({std::move(Restore), FSortColumn, FSortOrder});
+  FSortColumn = AColumn;
+  FSortOrder = AOrder;
   ApplyOrder(Order);
+  Q_EMIT SortStateChanged();
+}
+
+bool TJoinListModel::UndoSort() {
+  if (FSortUndo.empty())
+    return false;
+  TSortStep Step = std::move(FSortUndo.back());
+  FSortUndo.pop_back();
+  if (Step.Restore.size() == FRows.size())
+    ApplyOrder(Step.Restore);
+  FSortColumn = Step.Column;
+  FSortOrder = Step.Order;
+  Q_EMIT SortStateChanged();
+  return true;
+}
+
+void TJoinListModel::ForgetSort() {
+  if (FSortColumn < 0 && FSortUndo.empty())
+    return;
+  FSortColumn = -1;
+  FSortOrder = Qt::AscendingOrder;
+  FSortUndo.clear();
+  Q_EMIT SortStateChanged();
 }
 
 void TJoinListModel::FillFileList(TToolFileList &AList, const QList<int> &ASelected, bool AAllRows) const {

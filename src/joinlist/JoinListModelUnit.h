@@ -29,7 +29,9 @@ public:
     colYear,
     colCount
   };
-  // The file name column starts wider than the others: full paths need the room.
+  // The reason a row is marked, for the view's warning icon: empty for a row without problem.
+  static constexpr int ProblemRole = Qt::UserRole + 1;
+  // The file name column starts wider than the others.
   static constexpr int ColumnWidths[colCount] = {220, 100, 100, 100, 65, 65, 60, 60, 110, 65};
 
   explicit TJoinListModel(QObject *AParent = nullptr);
@@ -47,6 +49,9 @@ public:
 
   // Inserts just after AAfterRow, or appends when it is -1; returns the new row's index.
   int AddRow(const TJoinListRow &ARow, int AAfterRow = -1);
+  // Inserts the rows in their order just after AAfterRow (-1: at the end) in one step; returns
+  // the index of the last one, or AAfterRow when ARows is empty.
+  int AddRows(std::vector<TJoinListRow> ARows, int AAfterRow = -1);
   void RemoveRows(QList<int> ARows);
   void Clear();
 
@@ -58,10 +63,24 @@ public:
   bool MoveSelectionDown(const QList<int> &ASelected);
   bool MoveAfterRow(const QList<int> &ASelected, int ARow);
 
-  // Text columns in natural order, numeric columns by value; equal rows keep their order.
+  // Text columns in natural order, numeric columns by value; equal rows keep their order. A sort
+  // rewrites the join order, so it can be undone step by step until rows are added, moved or
+  // removed by hand.
   void SortByColumn(int AColumn, Qt::SortOrder AOrder);
+  bool CanUndoSort() const { return !FSortUndo.empty(); }
+  bool UndoSort();
+  // The column the rows are sorted by, -1 when they are in an order of the user's own.
+  int SortColumn() const { return FSortColumn; }
+  Qt::SortOrder SortOrder() const { return FSortOrder; }
+  // The rows are in the user's own order again (the sort indicator goes) and the sorts done so
+  // far can no longer be undone.
+  void ForgetSort();
   static int CompareRows(const TJoinListRow &A, const TJoinListRow &B, int AColumn);
   static QString CellText(const TJoinListRow &ARow, int AColumn);
+  // Why the file cannot be joined, in the user's language; empty when it can.
+  static QString ProblemText(const TJoinListRow &ARow);
+  // The length of the whole list in seconds.
+  double TotalSeconds() const;
 
   // The work list: every row, or only the selected ones when some are selected and not
   // AAllRows. A path that several rows share is listed once.
@@ -71,6 +90,8 @@ public:
 
 Q_SIGNALS:
   void RowsMovedByUser();
+  // The sort column or the undo steps changed.
+  void SortStateChanged();
 
 private:
   // ANewOrder[i] is the old index of the row that goes to index i.
@@ -78,4 +99,12 @@ private:
 
   std::vector<TJoinListRow> FRows;
   QStringList FHeaders;
+  struct TSortStep {
+    std::vector<int> Restore; // the order that puts the rows back as they were
+    int Column;               // the sort state before the step
+    Qt::SortOrder Order;
+  };
+  std::vector<TSortStep> FSortUndo;
+  int FSortColumn = -1;
+  Qt::SortOrder FSortOrder = Qt::AscendingOrder;
 };

@@ -1,60 +1,87 @@
 #include "RecursiveScanUnit.h"
 
+#include "PMKClassHelperUnit.h"
+
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 namespace {
-// Symbolic links can make a folder its own descendant; real trees are never this deep.
-constexpr int MaxDepth = 64;
-} // namespace
+// A backstop for trees deeper than any real one; the inode check already ends link loops.
+constexpr int MaxDepth = 256;
 
-QStringList TRecursiveScan::SplitFilter(const QString &AFilter) {
-  return AFilter.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
-
-static bool Matches(const QStringList &APatterns, const QFileInfo &AInfo) {
+bool Matches(const QStringList &APatterns, const QFileInfo &AInfo) {
   for (const QString &P : APatterns)
     if (P == QLatin1String("*.*"))
       return true;
-  const QString Ext = QStringLiteral("*.") + AInfo.suffix().toUpper();
   if (AInfo.suffix().isEmpty())
     return false;
+  const QString Ext = QStringLiteral("*.") + AInfo.suffix().toUpper();
   for (const QString &P : APatterns)
     if (P.compare(Ext, Qt::CaseInsensitive) == 0)
       return true;
   return false;
 }
 
+void SortNaturally(QFileInfoList &AList) {
+  std::sort(AList.begin(), AList.end(),
+            [](const QFileInfo &A, const QFileInfo &B) { return TRecursiveScan::NaturalLess(A.fileName(), B.fileName()); });
+}
+
+} // namespace
+
+bool TRecursiveScan::NaturalLess(const QString &A, const QString &B) {
+  const int C = TPMKClassHelper::CompareLogical(A, B);
+  return C != 0 ? C < 0 : A < B;
+}
+
+QStringList TRecursiveScan::SplitFilter(const QString &AFilter) {
+  return AFilter.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
 void TRecursiveScan::ScanFolder(const QString &APath, const QStringList &APatterns, int ADepth) {
-  if (ADepth > MaxDepth)
+  if (ADepth > MaxDepth || Cancelled())
     return;
+  // The folder itself, links followed: a folder reached a second time is not scanned again.
+  struct stat St {};
+  if (::stat(QFile::encodeName(APath).constData(), &St) != 0 || !S_ISDIR(St.st_mode))
+    return;
+  const std::pair<quint64, quint64> Id{quint64(St.st_dev), quint64(St.st_ino)};
+  if (FVisited.contains(Id))
+    return;
+  FVisited.insert(Id);
+  if (FOnProgress)
+    FOnProgress(FFileList.size());
+
   QDir::Filters Filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
   if (!FSkipSystemFolders)
     Filters |= QDir::System;
-  QDirIterator It(APath, Filters);
-  const QString Base = APath.endsWith(QLatin1Char('/')) ? APath : APath + QLatin1Char('/');
-  while (It.hasNext()) {
-    It.next();
-    const QFileInfo Info = It.fileInfo();
-    if (FOnProgress && (++FVisited % 200) == 0)
-      FOnProgress();
+  const QFileInfoList Entries = QDir(APath).entryInfoList(Filters, QDir::Unsorted);
+  QFileInfoList Files, Folders;
+  for (const QFileInfo &Info : Entries) {
     if (Info.isDir()) {
-      if (FSkipSystemFolders && Info.isHidden())
-        continue;
-      ScanFolder(Base + Info.fileName(), APatterns, ADepth + 1);
-      continue;
+      if (!(FSkipSystemFolders && Info.isHidden()))
+        Folders.append(Info);
+    } else if (Info.isFile() && Info.size() > 0 && Matches(APatterns, Info)) {
+      Files.append(Info);
     }
-    if (Info.size() <= 0 || !Info.isFile())
-      continue;
-    if (Matches(APatterns, Info))
-      FFileList.append(Base + Info.fileName());
   }
+  SortNaturally(Files);
+  SortNaturally(Folders);
+  const QString Base = APath.endsWith(QLatin1Char('/')) ? APath : APath + QLatin1Char('/');
+  for (const QFileInfo &F : Files)
+    FFileList.append(Base + F.fileName());
+  for (const QFileInfo &D : Folders)
+    ScanFolder(Base + D.fileName(), APatterns, ADepth + 1);
 }
 
 void TRecursiveScan::AddDirectories(const QString &APath, const QString &AFilter) {
   FFileList.clear();
-  FVisited = 0;
+  FVisited.clear();
   if (!AFilter.contains(QLatin1Char(';')))
     return;
   const QStringList Patterns = SplitFilter(AFilter);
@@ -67,18 +94,17 @@ void TRecursiveScan::AddSingleDirectory(const QString &APath, const QString &AFi
   if (!AFilter.contains(QLatin1Char(';')))
     return;
   const QString Base = APath.endsWith(QLatin1Char('/')) ? APath : APath + QLatin1Char('/');
+  QFileInfoList Entries = QDir(APath).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+  SortNaturally(Entries);
   for (const QString &Pattern : SplitFilter(AFilter)) {
+    if (Cancelled())
+      return;
     FFilter = Pattern.toUpper();
-    QDir::Filters Filters = QDir::Files | QDir::Hidden | QDir::System;
-    QDirIterator It(APath, Filters);
     const bool All = FFilter == QLatin1String("*.*");
-    while (It.hasNext()) {
-      It.next();
-      const QFileInfo Info = It.fileInfo();
+    for (const QFileInfo &Info : Entries) {
       if (Info.size() <= 0 || !Info.isFile())
         continue;
-      if (All || (!Info.suffix().isEmpty() &&
-                  (QStringLiteral("*.") + Info.suffix().toUpper()) == FFilter))
+      if (All || (!Info.suffix().isEmpty() && (QStringLiteral("*.") + Info.suffix().toUpper()) == FFilter))
         FFileList.append(Base + Info.fileName());
     }
   }

@@ -37,6 +37,8 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(Fx().Ok());
     qputenv("XDG_DATA_HOME", Home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (Home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_STATE_HOME", (Home.path() + QStringLiteral("/state")).toUtf8());
     Global = std::make_unique<TSWGlobal>(TSWGlobal::TOptions{QCoreApplication::applicationDirPath(), {}});
     Global->Session().SetFLACPath(QStringLiteral("/usr/bin/flac"));
     Saved = TMPEGAnalyzeForm::Dialogs();
@@ -100,7 +102,7 @@ TEST_F(AnalyserFormTest, ScanRatesRowsAndShowsTheSelectedFile) {
   std::vector<int> Result;
   Form.GetResultAsList(Result);
   EXPECT_EQ(Result, (std::vector<int>{0, 1, 0}));
-  EXPECT_TRUE(Form.findChild<QAction *>(QStringLiteral("FixErrorsAction"))->isEnabled());
+  EXPECT_TRUE(TMPEGAnalyzeForm::IsRecommended(Form.findChild<QAction *>(QStringLiteral("FixErrorsAction"))));
 
   // The damaged file: summary, chart, report.
   Form.SelectRow(1);
@@ -109,12 +111,13 @@ TEST_F(AnalyserFormTest, ScanRatesRowsAndShowsTheSelectedFile) {
   EXPECT_EQ(Form.findChild<QLabel *>(QStringLiteral("SyncLabel"))->text(), QStringLiteral("Sync errors: 10"));
   EXPECT_EQ(Form.findChild<QLabel *>(QStringLiteral("XingLabel"))->text(), QStringLiteral("Constant bitrate."));
   EXPECT_EQ(Form.findChild<QLabel *>(QStringLiteral("FileNameLabel"))->text(), Bad);
+  // One bitrate throughout: a sentence, not a chart of one bar.
   auto *Chart = Form.findChild<QChartView *>(QStringLiteral("BitrateChart"));
-  EXPECT_EQ(Chart->chart()->title(), QStringLiteral("Bitrate distribution (average bitrate 128 kbps)"));
-  auto *Series = qobject_cast<QBarSeries *>(Chart->chart()->series().value(0));
-  ASSERT_NE(Series, nullptr);
-  ASSERT_EQ(Series->count(), 1);
-  EXPECT_TRUE(Series->barSets()[0]->label().startsWith(QStringLiteral("128 kbps: ")));
+  auto *Single = Form.findChild<QLabel *>(QStringLiteral("SingleBitrateLabel"));
+  ASSERT_NE(Single, nullptr);
+  EXPECT_TRUE(Chart->isHidden());
+  EXPECT_FALSE(Single->isHidden());
+  EXPECT_EQ(Single->text(), QStringLiteral("Every frame of this file has the same bitrate: 128 kbps."));
   auto *Browser = Form.findChild<QTextBrowser *>(QStringLiteral("ReportBrowser"));
   EXPECT_TRUE(Browser->toPlainText().contains(QStringLiteral("Sync errors")));
   EXPECT_TRUE(Browser->source().fileName().startsWith(QStringLiteral("mp3a_")));
@@ -129,7 +132,7 @@ TEST_F(AnalyserFormTest, ScanRatesRowsAndShowsTheSelectedFile) {
             QStringLiteral("The FLAC file was decoded without errors."));
   EXPECT_FALSE(Form.findChild<QLabel *>(QStringLiteral("FLACErrorMessageLabel"))->isVisibleTo(&Form));
   EXPECT_FALSE(Form.findChild<QAction *>(QStringLiteral("CorrectVBRHeaderAction"))->isEnabled());
-  EXPECT_TRUE(Form.findChild<QAction *>(QStringLiteral("ApplyQualityAction"))->isEnabled());
+  EXPECT_TRUE(TMPEGAnalyzeForm::IsRecommended(Form.findChild<QAction *>(QStringLiteral("ApplyQualityAction"))));
 }
 
 TEST_F(AnalyserFormTest, SaveCommands) {
@@ -195,7 +198,7 @@ TEST_F(AnalyserFormTest, DeleteAsksFirstAndMovesTheFileToTheTrash) {
   Form.findChild<QAction *>(QStringLiteral("DeleteAction"))->trigger();
   EXPECT_EQ(Form.FileCount(), 1);
   ASSERT_EQ(Log.Errors.size(), 1);
-  EXPECT_TRUE(Log.Errors[0].startsWith(Global->TM().MPEGAString(39)));
+  EXPECT_TRUE(Log.Errors[0].startsWith(Global->TM().MPEGAString(40)));
   EXPECT_TRUE(Log.Errors[0].endsWith(Good));
 }
 
@@ -233,34 +236,80 @@ TEST_F(AnalyserFormTest, SummaryOfAFileWithoutMPEGFrames) {
   EXPECT_TRUE(Form.findChild<QLabel *>(QStringLiteral("XingLabel"))->isVisibleTo(&Form));
 }
 
-TEST_F(AnalyserFormTest, TasksWithoutEffectSaySo) {
+TEST_F(AnalyserFormTest, TasksWithoutEffectAreDisabledAndSaySo) {
   TMPEGAnalyzeForm Form;
   Form.AddFileCallback(Good);
   Form.AddFileCallback(Bad);
   Form.ScanFiles();
   Form.SelectRow(1);
-  int Tried = 0;
   for (const char *Name : {"RemoveLeadingBytesAction", "CorrectVBRHeaderAction", "RemovePicturesAction",
                            "RemoveAPEv2Action", "ApplyQualityAction", "ApplyQualityAllAction", "CopySelectedAction",
                            "MoveSelectedAction", "FixErrorsAction", "OptionsAction", "PlayAction", "PauseAction",
-                           "StopAction"}) {
+                           "StopAction", "PropertiesAction"}) {
     auto *A = Form.findChild<QAction *>(QLatin1String(Name));
     ASSERT_NE(A, nullptr) << Name;
-    if (!A->isEnabled())
-      continue;
-    ++Tried;
-    Log.Informations.clear();
-    A->trigger();
-    EXPECT_EQ(Log.Informations, QStringList{QStringLiteral("This task is not available in this version.")}) << Name;
+    EXPECT_FALSE(A->isEnabled()) << Name;
+    EXPECT_EQ(A->toolTip(), QLatin1String(Name) == QLatin1String("PropertiesAction")
+                                ? QStringLiteral("The properties window is not available in this version.")
+                                : QStringLiteral("This task is not available in this version."))
+        << Name;
+    A->trigger(); // a disabled action does nothing, and says nothing
   }
-  EXPECT_GE(Tried, 9);
-  Log.Informations.clear();
-  Form.findChild<QAction *>(QStringLiteral("PropertiesAction"))->trigger();
-  EXPECT_EQ(Log.Informations, QStringList{QStringLiteral("The properties window is not available in this version.")});
+  EXPECT_TRUE(Log.Informations.isEmpty());
+  // The tasks panel still shows what the file would need, as disabled buttons with the reason.
+  auto *Apply = Form.findChild<QPushButton *>(QStringLiteral("ApplyQualityActionButton"));
+  ASSERT_NE(Apply, nullptr);
+  EXPECT_TRUE(Apply->isVisibleTo(&Form));
+  EXPECT_FALSE(Apply->isEnabled());
+  EXPECT_EQ(Apply->toolTip(), QStringLiteral("This task is not available in this version."));
+  EXPECT_FALSE(Form.findChild<QPushButton *>(QStringLiteral("RemovePicturesActionButton"))->isVisibleTo(&Form));
+  // No line for another product.
+  EXPECT_EQ(Form.findChild<QWidget *>(QStringLiteral("AdvertPanel")), nullptr);
+  for (const QLabel *L : Form.findChildren<QLabel *>())
+    EXPECT_FALSE(L->text().contains(QLatin1String("Tunekeep"))) << L->objectName().toStdString();
+
   auto *Pane = Form.findChild<QWidget *>(QStringLiteral("DetailsPane"));
   const bool Before = Pane->isVisibleTo(&Form);
   Form.findChild<QAction *>(QStringLiteral("ToggleSidebarAction"))->trigger();
   EXPECT_NE(Pane->isVisibleTo(&Form), Before);
+}
+
+TEST_F(AnalyserFormTest, RowColoursFollowTheDesktopPalette) {
+  // A dark theme: rows stay dark, so the theme's light text reads on them; files with errors
+  // differ from good ones.
+  TMPEGAnalyzeForm Form;
+  QPalette Dark;
+  Dark.setColor(QPalette::Base, QColor(30, 30, 30));
+  Dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  Dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
+  Form.setPalette(Dark);
+  Form.AddFileCallback(Good);
+  Form.AddFileCallback(Bad);
+  Form.ScanFiles();
+  const QColor GoodRow = Form.FileList()->topLevelItem(0)->background(0).color();
+  const QColor BadRow = Form.FileList()->topLevelItem(1)->background(0).color();
+  EXPECT_EQ(GoodRow, QColor(30, 30, 30));
+  EXPECT_NE(BadRow, GoodRow);
+  EXPECT_LT(BadRow.lightness(), 100);
+}
+
+TEST(AnalyserChart, AxisHasRoundTicks) {
+  struct TCase {
+    double Max;
+    double Top, Step;
+  } Cases[] = {{3895, 4000, 1000}, {779, 800, 200}, {1, 1, 1}, {7, 7, 2}, {100, 100, 20}, {0, 1, 1}, {46512, 50000, 10000}};
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Max);
+    const TMPEGAnalyzeForm::TAxisScale S = TMPEGAnalyzeForm::RoundAxis(C.Max);
+    EXPECT_GE(S.Max, C.Max);
+    EXPECT_EQ(S.Step, C.Step);
+    EXPECT_LE(S.Ticks, 7);
+    // Every tick is a whole multiple of the step, the top included.
+    EXPECT_DOUBLE_EQ(S.Max, S.Step * (S.Ticks - 1));
+    if (C.Top > 0) {
+      EXPECT_LE(S.Max, C.Top + S.Step);
+    }
+  }
 }
 
 TEST_F(AnalyserFormTest, FLACWithoutEncoderIsSkippedAndReported) {

@@ -177,7 +177,7 @@ TEST_F(JoinCommand, FormatSilenceAndSettingsOverrides) {
   const qint64 High = QFileInfo(Work.filePath(S("high.mp3"))).size();
   EXPECT_NEAR(double(High) / double(Low), 320.0 / 96.0, 0.4);
   // Overrides are for one run only.
-  QFile Options(Home.path() + S("/data/Pelmorak Software/Splicewell/Options.dat"));
+  QFile Options(Home.path() + S("/config/splicewell/Options.dat"));
   ASSERT_TRUE(Options.open(QIODevice::ReadOnly));
   const QByteArray Stored = Options.readAll();
   EXPECT_TRUE(Stored.contains("InsertSilenceSeconds"));

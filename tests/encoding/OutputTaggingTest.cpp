@@ -4,6 +4,7 @@
 #include "SPWHelperUnit.h"
 #include "SWCallStackUnit.h"
 #include "SWGlobalUnit.h"
+#include "SWSafeFileUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +52,7 @@ protected:
     ASSERT_TRUE(Home.isValid() && Work.isValid());
     qputenv("XDG_DATA_HOME", Home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", Home.path().toUtf8());
+    qputenv("XDG_STATE_HOME", (Home.path() + QStringLiteral("/state")).toUtf8());
     Global = std::make_unique<TSWGlobal>(TSWGlobal::TOptions{QCoreApplication::applicationDirPath(), {}});
     TempFolder = Home.path() + S("/tmp/");
     QDir().mkpath(TempFolder);
@@ -86,7 +93,13 @@ TEST_F(OutputTagging, JoinedMP3CarriesThePanelValues) {
       {"no year, track 0", {S("T"), S("A"), S("B"), S("G"), -1, 0, S("C")}, -1, -1},
       {"year 0, no track", {S("T"), S("A"), S("B"), S("G"), 0, -1, S("C")}, -1, -1},
       {"empty texts", {QString(), QString(), QString(), QString(), 2020, -1, QString()}, 2020, -1},
+      // No field at all: no tag, rather than a header claiming the audio's first bytes.
+      {"every field empty", {QString(), QString(), QString(), QString(), -1, -1, QString()}, -1, -1},
   };
+  TPMKAudioFile Source;
+  ASSERT_TRUE(Source.LoadFromFile(Fixtures->filePath(S("tone.mp3"))));
+  const QByteArray SourceAudio = ReadAll(Fixtures->filePath(S("tone.mp3")))
+                                     .mid(Source.AudioStartPosition(), Source.AudioDataSize());
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
     const QString Result = CopyOf("tone.mp3", S("joined.mp3"));
@@ -100,13 +113,18 @@ TEST_F(OutputTagging, JoinedMP3CarriesThePanelValues) {
     EXPECT_EQ(Back.Album(), C.Tags.Album);
     EXPECT_EQ(Back.Genre(), C.Tags.Genre);
     EXPECT_EQ(Back.Comment(), C.Tags.Comment);
+    // The comment is also in the frame other programs show.
+    const TPMKID3v2CommentField *Standard = Back.ID3v2Iterator()->FindCOMMFrame(QString());
+    EXPECT_EQ(Standard ? Standard->Content() : QString(), C.Tags.Comment);
     EXPECT_EQ(Back.ReleaseDate().Year > 0 ? Back.ReleaseDate().Year : -1, C.Year);
     EXPECT_EQ(Back.RecordingDate().Year > 0 ? Back.RecordingDate().Year : -1, C.Year);
     EXPECT_EQ(Back.CurrentTrack(), C.Track);
     // The ID3v1 cache of a join is empty: the result has no ID3v1 tag.
     EXPECT_FALSE(Back.ID3v1Tag()->Exists());
-    // The audio is still whole.
+    // The audio is still whole, and starts right where the tag says it ends.
     EXPECT_EQ(Decode(Result).Length, Decode(Fixtures->filePath(S("tone.mp3"))).Length);
+    EXPECT_EQ(ReadAll(Result).mid(Back.AudioStartPosition(), Back.AudioDataSize()), SourceAudio);
+    EXPECT_EQ(Back.ID3v2Tag()->Exists(), C.Year > 0 || !C.Tags.Title.isEmpty());
     // Nothing of this join is left in the temporary folder.
     EXPECT_EQ(TempFiles(), QStringList());
     QFile::remove(Result);
@@ -186,6 +204,57 @@ TEST_F(OutputTagging, FailedMPEGWriteGoesIntoTheErrorList) {
   EXPECT_TRUE(TThrededTagUpdateManager::ApplyCachedTags(Work.filePath(S("Track01.cda")), ID3v2Cache, ID3v1Cache,
                                                          QString(), -1, false, true, false, true, &Errors));
   EXPECT_EQ(Errors.size(), 1u);
+}
+
+// With nobody to ask (no message handler, as in every caller but the tag command), too little
+// disc space makes the writer give up: the join's tagging must say that, not report success.
+TEST_F(OutputTagging, AWriteGivenUpForDiscSpaceIsAFailure) {
+  const QString Result = CopyOf("tone.mp3", S("joined.mp3"));
+  const QByteArray Before = ReadAll(Result);
+  TPMKAudioFileHelper::SetFreeSpaceOverride(1024);
+  std::vector<TSaveErrorItem> Errors;
+  TSPWTagInformation Tags;
+  Tags.Title = S("Never written");
+  const bool Written = TOutputTagging::TagResult(Result, Tags, TempFolder, &Errors);
+  TPMKAudioFileHelper::SetFreeSpaceOverride(-1);
+  EXPECT_FALSE(Written);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_TRUE(Errors[0].ExceptionMessage.contains(S("not enough free disc space"))) << Errors[0].ExceptionMessage.toStdString();
+  EXPECT_EQ(ReadAll(Result), Before);
+}
+
+// Two writers never interleave: while another program holds the file's lock, the join's tagging
+// waits, then fails with a message that says why.
+TEST_F(OutputTagging, AFileLockedByAnotherWriterIsNotTagged) {
+  const QString Result = CopyOf("tone.mp3", S("joined.mp3"));
+  const QByteArray Before = ReadAll(Result);
+  int Ready[2];
+  ASSERT_EQ(::pipe(Ready), 0);
+  const pid_t Holder = ::fork();
+  if (Holder == 0) {
+    TSWFileLock Lock;
+    const bool Held = Lock.Acquire(Result, nullptr);
+    const char C = Held ? '1' : '0';
+    (void)::write(Ready[1], &C, 1);
+    ::sleep(30);
+    ::_exit(0);
+  }
+  char C = 0;
+  ASSERT_EQ(::read(Ready[0], &C, 1), 1);
+  ASSERT_EQ(C, '1');
+  std::vector<TSaveErrorItem> Errors;
+  TSPWTagInformation Tags;
+  Tags.Title = S("Never written");
+  const bool Written = TOutputTagging::TagResult(Result, Tags, TempFolder, &Errors);
+  ::kill(Holder, SIGKILL);
+  ::waitpid(Holder, nullptr, 0);
+  ::close(Ready[0]);
+  ::close(Ready[1]);
+  EXPECT_FALSE(Written);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_TRUE(Errors[0].ExceptionMessage.contains(S("being written by another program")))
+      << Errors[0].ExceptionMessage.toStdString();
+  EXPECT_EQ(ReadAll(Result), Before);
 }
 
 TEST(SaveErrorItem, Classification) {

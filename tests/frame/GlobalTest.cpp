@@ -1,8 +1,12 @@
 #include "SWGlobalUnit.h"
 #include "QtPrinters.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,12 +35,17 @@ class GlobalTest : public ::testing::Test {
 protected:
   void SetUp() override {
     qputenv("XDG_DATA_HOME", Home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (Home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_STATE_HOME", (Home.path() + QStringLiteral("/state")).toUtf8());
     WriteAll(Program.filePath(QStringLiteral("Languages/native.xml")), Native);
     WriteAll(Program.filePath(QStringLiteral("templates/mpega.xsl")), "<stylesheet/>");
     WriteAll(Program.filePath(QStringLiteral("templates/sub/deep.txt")), "deep");
   }
   TSWGlobal::TOptions Options() const { return {Program.path(), {}}; }
-  QString Base() const { return Home.path() + QStringLiteral("/Pelmorak Software/Splicewell/"); }
+  QString Base() const { return Home.path() + QStringLiteral("/splicewell/"); }
+  QString Config() const { return Home.path() + QStringLiteral("/config/splicewell/"); }
+  QString Logs() const { return Home.path() + QStringLiteral("/state/splicewell/logs/"); }
+  QString Legacy() const { return Home.path() + QStringLiteral("/Pelmorak Software/Splicewell/"); }
   QTemporaryDir Home;
   QTemporaryDir Program;
 };
@@ -46,9 +55,10 @@ TEST_F(GlobalTest, StartUpPreparesTheUserFolder) {
     TSWGlobal Global(Options());
     EXPECT_EQ(TSWGlobal::Instance(), &Global);
     EXPECT_EQ(Global.GetUserBasePath(), Base());
-    EXPECT_EQ(Global.GetUserBasePath(true), Home.path() + QStringLiteral("/Pelmorak Software/"));
-    EXPECT_EQ(Global.OptionsFilename(), Base() + QStringLiteral("Options.dat"));
-    EXPECT_EQ(Global.ColumnsFilename(), Base() + QStringLiteral("columns.dat"));
+    EXPECT_EQ(Global.GetUserBasePath(true), Home.path() + QStringLiteral("/"));
+    EXPECT_EQ(Global.OptionsFilename(), Config() + QStringLiteral("Options.dat"));
+    EXPECT_EQ(Global.ColumnsFilename(), Config() + QStringLiteral("columns.dat"));
+    EXPECT_EQ(Global.GetLogsFolder(), Logs());
     EXPECT_EQ(Global.GetLanguagePath(), Program.path() + QStringLiteral("/Languages/"));
     EXPECT_EQ(Global.GetEncoderPaths(), Program.path() + QStringLiteral("/Encoders/"));
     EXPECT_TRUE(QFileInfo(Global.GetLogsFolder()).isDir());
@@ -59,14 +69,16 @@ TEST_F(GlobalTest, StartUpPreparesTheUserFolder) {
     EXPECT_TRUE(Labels.contains("<xsl:variable name=\"T_001\">Frames</xsl:variable>\r\n"
                                 "<xsl:variable name=\"T_002\">Sync & errors</xsl:variable>\r\n</xsl:stylesheet>"));
     EXPECT_TRUE(QFileInfo(Global.LogFilename()).fileName().startsWith(QStringLiteral("spw-log")));
-    EXPECT_EQ(QFileInfo(Global.LogFilename()).absolutePath() + QLatin1Char('/'), TSWGlobal::GetUserDataRoot());
+    EXPECT_EQ(QFileInfo(Global.LogFilename()).absolutePath() + QLatin1Char('/'), Logs());
     Global.AddToLog(QStringLiteral("hello log"));
     EXPECT_TRUE(ReadAll(Global.LogFilename()).contains("hello log"));
     Global.Reg().SetInteger(QStringLiteral("InsertSilenceSeconds"), 3);
   }
   EXPECT_EQ(TSWGlobal::Instance(), nullptr);
-  EXPECT_TRUE(ReadAll(Base() + QStringLiteral("Options.dat"))
-                  .contains("<item name=\"InsertSilenceSeconds\" type=\"2\">3</item>"));
+  const QByteArray Stored = ReadAll(Config() + QStringLiteral("Options.dat"));
+  EXPECT_TRUE(Stored.contains("<item name=\"InsertSilenceSeconds\" type=\"2\">3</item>"));
+  // Nothing stored points into the program's own folder (a build tree, or an installed copy).
+  EXPECT_FALSE(Stored.contains(Program.path().toUtf8()));
   TSWGlobal Again(Options());
   EXPECT_EQ(Again.Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), 3);
 }
@@ -90,13 +102,74 @@ TEST_F(GlobalTest, MissingNativeFileStopsStartUp) {
 }
 
 TEST_F(GlobalTest, MalformedOptionsAndLanguageFilesKeepDefaults) {
-  WriteAll(Base() + QStringLiteral("Options.dat"),
+  WriteAll(Config() + QStringLiteral("Options.dat"),
            "<items><item name=\"ActiveLanguage\" type=\"1\">" + Program.filePath(QStringLiteral("bad.xml")).toUtf8() +
                "</item></items>");
   WriteAll(Program.filePath(QStringLiteral("bad.xml")), "<language><metadata>");
   TSWGlobal Global(Options());
   EXPECT_EQ(Global.ActiveLanguage(), Program.filePath(QStringLiteral("bad.xml")));
   EXPECT_EQ(Global.TM().GetStringByIndex(QStringLiteral("MP3AXSL"), 0), QStringLiteral("Frames"));
+}
+
+TEST_F(GlobalTest, SettingsTemplatesAndLogsFromTheEarlierLocationMoveOnce) {
+  WriteAll(Legacy() + QStringLiteral("Options.dat"),
+           "<items><item name=\"InsertSilenceSeconds\" type=\"2\">7</item></items>");
+  WriteAll(Legacy() + QStringLiteral("columns.dat"), "cols");
+  WriteAll(Legacy() + QStringLiteral("templates/mine.xsl"), "mine");
+  WriteAll(Legacy() + QStringLiteral("logs/exception 1.txt"), "old report");
+  WriteAll(Home.filePath(QStringLiteral("spw-log 2020-01-01 10-00-00.log")), "old log");
+  {
+    TSWGlobal Global(Options());
+    EXPECT_EQ(Global.Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), 7);
+    EXPECT_TRUE(ReadAll(Global.LogFilename()).contains("Moved from the earlier location"));
+    Global.Reg().SetInteger(QStringLiteral("InsertSilenceSeconds"), 8);
+  }
+  EXPECT_EQ(ReadAll(Config() + QStringLiteral("columns.dat")), QByteArray("cols"));
+  EXPECT_EQ(ReadAll(Base() + QStringLiteral("templates/mine.xsl")), QByteArray("mine"));
+  EXPECT_EQ(ReadAll(Logs() + QStringLiteral("exception 1.txt")), QByteArray("old report"));
+  EXPECT_EQ(ReadAll(Logs() + QStringLiteral("spw-log 2020-01-01 10-00-00.log")), QByteArray("old log"));
+  EXPECT_FALSE(QFileInfo::exists(Home.filePath(QStringLiteral("Pelmorak Software"))));
+  EXPECT_FALSE(QFileInfo::exists(Home.filePath(QStringLiteral("spw-log 2020-01-01 10-00-00.log"))));
+
+  // A second start finds nothing to move, and settings found later never replace the current ones.
+  WriteAll(Legacy() + QStringLiteral("Options.dat"),
+           "<items><item name=\"InsertSilenceSeconds\" type=\"2\">1</item></items>");
+  TSWGlobal Again(Options());
+  EXPECT_EQ(Again.Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), 8);
+  EXPECT_TRUE(QFileInfo::exists(Legacy() + QStringLiteral("Options.dat")));
+}
+
+TEST_F(GlobalTest, LogsFolderKeepsTheNewestFilesWithinItsSizeLimit) {
+  // 25 old logs, a recent one large: after start-up 20 files remain (the open log among them),
+  // the large one gone for its size and the oldest for their number.
+  const QDateTime Old = QDateTime::currentDateTime().addDays(-30);
+  for (int I = 0; I < 25; ++I) {
+    const QString Name = Logs() + QStringLiteral("spw-log old %1.log").arg(I, 2, 10, QLatin1Char('0'));
+    WriteAll(Name, I == 22 ? QByteArray(TSWLog::KMaxFolderBytes, 'x') : QByteArray("line\n"));
+    QFile F(Name);
+    ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+    F.setFileTime(Old.addSecs(I * 60), QFileDevice::FileModificationTime);
+  }
+  TSWGlobal Global(Options());
+  const QStringList Left = QDir(Logs()).entryList(QDir::Files);
+  EXPECT_EQ(Left.size(), TSWLog::KMaxFiles);
+  EXPECT_TRUE(Left.contains(QFileInfo(Global.LogFilename()).fileName()));
+  EXPECT_TRUE(Left.contains(QStringLiteral("spw-log old 24.log")));
+  EXPECT_FALSE(Left.contains(QStringLiteral("spw-log old 22.log"))); // over the size limit
+  EXPECT_TRUE(Left.contains(QStringLiteral("spw-log old 05.log")));
+  EXPECT_FALSE(Left.contains(QStringLiteral("spw-log old 04.log")));
+
+  // A log that outgrows its limit goes on in a new file; the folder stays within its limit.
+  const QString First = Global.LogFilename();
+  const QString Line(1000, QLatin1Char('y'));
+  for (qint64 I = 0; I < TSWLog::KMaxFileBytes / 1000 + 10; ++I)
+    Global.AddToLog(Line);
+  EXPECT_NE(Global.LogFilename(), First);
+  EXPECT_LE(QFileInfo(First).size(), TSWLog::KMaxFileBytes);
+  qint64 Total = 0;
+  for (const QFileInfo &F : QDir(Logs()).entryInfoList(QDir::Files))
+    Total += F.size();
+  EXPECT_LE(Total, TSWLog::KMaxFolderBytes + 2000);
 }
 
 TEST_F(GlobalTest, UniqueNamesStayInTheTempFolder) {
@@ -137,6 +210,19 @@ TEST_F(GlobalTest, WebAddressesAndErrorReports) {
   EXPECT_TRUE(QFileInfo(Report).fileName().startsWith(QStringLiteral("exception ")));
   EXPECT_FALSE(QFileInfo(Report).fileName().contains(QLatin1Char(':')));
   EXPECT_EQ(ReadAll(Report), QByteArray("stack"));
+
+  // Reports written within one second each get their own file, none appended to another.
+  QStringList Names;
+  for (int I = 0; I < 3; ++I)
+    Names << Global.WriteExceptionReport(QStringLiteral("tagexception"), QStringLiteral("report %1").arg(I));
+  EXPECT_EQ(QSet<QString>(Names.begin(), Names.end()).size(), 3);
+  for (int I = 0; I < 3; ++I)
+    EXPECT_EQ(ReadAll(Names[I]), QStringLiteral("report %1").arg(I).toUtf8());
+  // The seconds are part of the name.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^tagexception \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d \\d+\\.txt$"))
+                  .match(QFileInfo(Names[0]).fileName())
+                  .hasMatch())
+      << Names[0].toStdString();
 }
 
 TEST(FormDimensions, ParseAndFormat) {

@@ -62,6 +62,8 @@ class FormsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     qputenv("XDG_DATA_HOME", Home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (Home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_STATE_HOME", (Home.path() + QStringLiteral("/state")).toUtf8());
     QDir().mkpath(Program.filePath(QStringLiteral("Languages")));
     QFile F(Program.filePath(QStringLiteral("Languages/native.xml")));
     ASSERT_TRUE(F.open(QIODevice::WriteOnly));

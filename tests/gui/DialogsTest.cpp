@@ -1,5 +1,6 @@
 #include "AACSettingsFormUnit.h"
 #include "AddFolderFormUnit.h"
+#include "BrowseForFolderFormUnit.h"
 #include "AudioLibraryUnit.h"
 #include "FLACSettingsFormUnit.h"
 #include "GuiTestSupport.h"
@@ -13,6 +14,7 @@
 #include "WMASettingsFormUnit.h"
 
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -223,7 +226,8 @@ TEST_F(Dialogs, OptionsOKStoresAndCancelDoesNot) {
     Version = Form->VersionLabel->text();
     Language = Form->ActiveLanguageNameLabel->text();
     EXPECT_EQ(Form->HeaderInfoLabel()->text(), QStringLiteral("Configure Splicewell"));
-    EXPECT_FALSE(Form->CheckUpdatesButton->isEnabled());
+    // Enabled exactly when the program has wired in the update check.
+    EXPECT_EQ(Form->CheckUpdatesButton->isEnabled(), bool(TOptionsForm::CheckForUpdatesFunction()));
     Form->SilenceSpinEdit->setValue(3);
     Form->WarnMixedCheckBox->setChecked(false);
     Form->TempPathEdit->setText(QStringLiteral("/var/tmp/"));
@@ -369,13 +373,97 @@ TEST_F(Dialogs, AddFolderScansWithTheChosenTypes) {
     Form->CheckModel->SetState(X, Qt::PartiallyChecked);
     Form->OKButton->click();
   });
-  QStringList Files{QStringLiteral("stale")};
-  EXPECT_TRUE(TAddFolderForm::AddFolder(Files));
+  std::vector<TJoinListSource> Sources{{QStringLiteral("stale"), TJoinListSource::TKind::skFile, {}}};
+  EXPECT_TRUE(TAddFolderForm::AddFolder(Sources));
   EXPECT_EQ(Text, Misc(31));
-  EXPECT_EQ(Files, QStringList{X + QStringLiteral("/2.mp3")}); // mixed: this folder only
+  // Mixed: this folder only.
+  EXPECT_EQ(TJoinListLoader::CollectFiles(Sources, nullptr), QStringList{X + QStringLiteral("/2.mp3")});
   ClickOnNext("AddFolderForm", "CancelButton");
-  EXPECT_FALSE(TAddFolderForm::AddFolder(Files));
-  EXPECT_TRUE(Files.isEmpty());
+  EXPECT_FALSE(TAddFolderForm::AddFolder(Sources));
+  EXPECT_TRUE(Sources.empty());
+}
+
+TEST_F(Dialogs, AddFolderPlacesPathBoxLastFolderAndTreeOrder) {
+  QTemporaryDir Root;
+  for (const char *F : {"Box/CD 10/a.mp3", "Box/CD 9/b.mp3", "Box/CD 1/c.mp3"})
+    Touch(Root.filePath(QLatin1String(F)));
+  const QString Box = Root.filePath(QStringLiteral("Box"));
+  {
+    TAddFolderForm Form;
+    Form.show();
+    // Home first, with the places above the tree; the system's own folders are not offered.
+    EXPECT_EQ(Form.CurrentFolder(), QDir::homePath());
+    EXPECT_EQ(Form.PathEdit->text(), QStringLiteral("~"));
+    EXPECT_EQ(TAddFolderForm::DisplayPath(QDir::homePath() + QStringLiteral("/Music/A")), QStringLiteral("~/Music/A"));
+    EXPECT_EQ(TAddFolderForm::DisplayPath(QStringLiteral("/srv/music")), QStringLiteral("/srv/music"));
+    ASSERT_NE(Form.PlacesBar->findChild<QToolButton *>(QStringLiteral("HomePlaceButton")), nullptr);
+    // The folders are listed in the background.
+    ASSERT_TRUE(WaitFor([&] { return Form.CheckModel->rowCount(Form.FolderTree->rootIndex()) > 3; }, 10000));
+    const QModelIndex RootIndex = Form.FolderTree->rootIndex();
+    QStringList TopLevel;
+    for (int I = 0; I < Form.CheckModel->rowCount(RootIndex); ++I)
+      TopLevel.append(Form.CheckModel->index(I, 0, RootIndex).data(QFileSystemModel::FilePathRole).toString());
+    for (const char *Hidden : {"/proc", "/sys", "/dev"})
+      EXPECT_FALSE(TopLevel.contains(QLatin1String(Hidden))) << Hidden;
+    EXPECT_TRUE(TopLevel.contains(QStringLiteral("/tmp")) || TopLevel.contains(QStringLiteral("/usr")));
+    EXPECT_FALSE(Form.GoTo(QStringLiteral("/proc")));
+
+    // A path typed into the box, then Enter: the tree goes there and the window stays open.
+    Form.PathEdit->setText(Box);
+    Form.PathEdit->setFocus();
+    QTest::keyClick(Form.PathEdit, Qt::Key_Return);
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Form.CurrentFolder(), Box);
+    Form.PathEdit->setText(Root.filePath(QStringLiteral("nowhere")));
+    QTest::keyClick(Form.PathEdit, Qt::Key_Return);
+    EXPECT_EQ(Form.CurrentFolder(), Box);
+
+    // The tree lists the folders in natural order...
+    const auto Children = [&Form](const QString &AParent) {
+      const QModelIndex Parent = Form.CheckModel->mapFromSource(Form.FolderModel->index(AParent));
+      QStringList Names;
+      for (int I = 0; I < Form.CheckModel->rowCount(Parent); ++I)
+        Names.append(Form.CheckModel->index(I, 0, Parent).data().toString());
+      return Names;
+    };
+    ASSERT_TRUE(WaitFor([&] { return Children(Box).size() == 3; }, 10000));
+    EXPECT_EQ(Children(Box), (QStringList{QStringLiteral("CD 1"), QStringLiteral("CD 9"), QStringLiteral("CD 10")}));
+    // ...and several checked folders are scanned in that order, not in code-point order.
+    for (const char *Sub : {"CD 10", "CD 9", "CD 1"})
+      Form.CheckModel->SetState(Box + QLatin1Char('/') + QLatin1String(Sub), Qt::Checked);
+    EXPECT_EQ(Form.CheckModel->SelectedFolders(),
+              (QStringList{Box + QStringLiteral("/CD 1"), Box + QStringLiteral("/CD 9"), Box + QStringLiteral("/CD 10")}));
+    EXPECT_EQ(Form.CollectFiles(), (QStringList{Box + QStringLiteral("/CD 1/c.mp3"), Box + QStringLiteral("/CD 9/b.mp3"),
+                                                Box + QStringLiteral("/CD 10/a.mp3")}));
+  }
+  // The next window opens where the last one was.
+  TAddFolderForm Again;
+  EXPECT_EQ(Again.CurrentFolder(), Box);
+  EXPECT_EQ(FGlobal->Reg().GetString(QStringLiteral("AddFolderLastFolder")), Box);
+  // A folder that is gone sends it home again.
+  FGlobal->Reg().SetString(QStringLiteral("AddFolderLastFolder"), Root.filePath(QStringLiteral("gone")));
+  TAddFolderForm Home;
+  EXPECT_EQ(Home.CurrentFolder(), QDir::homePath());
+}
+
+TEST_F(Dialogs, BrowseForFolderUsesTheDesktopDialog) {
+  const TBrowseForFolderForm::TFolderDialog Saved = TBrowseForFolderForm::FolderDialog();
+  QString Caption, Initial;
+  QString Answer = QStringLiteral("/srv/music");
+  TBrowseForFolderForm::FolderDialog() = [&](QWidget *, const QString &ACaption, const QString &AInitial) {
+    Caption = ACaption;
+    Initial = AInitial;
+    return Answer;
+  };
+  QString Result;
+  EXPECT_TRUE(TBrowseForFolderForm::SelectFolder(QStringLiteral("/tmp/"), Result, true, false));
+  EXPECT_EQ(Result, QStringLiteral("/srv/music/"));
+  EXPECT_EQ(Initial, QStringLiteral("/tmp/"));
+  EXPECT_EQ(Caption, QStringLiteral("Browse For Folder"));
+  Answer.clear(); // cancelled
+  EXPECT_FALSE(TBrowseForFolderForm::SelectFolder(QStringLiteral("/tmp/"), Result, true, false));
+  EXPECT_TRUE(Result.isEmpty());
+  TBrowseForFolderForm::FolderDialog() = Saved;
 }
 
 TEST_F(Dialogs, Screenshots) {

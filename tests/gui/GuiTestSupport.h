@@ -33,6 +33,7 @@ protected:
     ASSERT_TRUE(FHome.isValid());
     qputenv("XDG_DATA_HOME", FHome.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", FHome.path().toUtf8());
+    qputenv("XDG_STATE_HOME", (FHome.path() + QStringLiteral("/state")).toUtf8());
     FGlobal = std::make_unique<TSWGlobal>(TSWGlobal::TOptions{QCoreApplication::applicationDirPath(), {}});
     FGlobal->Reg().SetString(QStringLiteral("SW_TempPath"), FHome.path() + QStringLiteral("/tmp/"));
     QDir().mkpath(FHome.path() + QStringLiteral("/tmp"));

@@ -293,11 +293,10 @@ TEST_F(JoinResult, AnalyseOpensTheAnalyserForTheSelectedRows) {
   EXPECT_EQ(Text, Misc(9));
   EXPECT_EQ(Boxes, 1);
 
-  // The properties window comes later; until then the command says so.
-  AnswerMessageBox(QMessageBox::Ok, &Text);
+  // The properties window comes later; until then the command is disabled and says why.
   Form.VST->SelectRows({0});
-  Form.PropertiesAction->trigger();
-  EXPECT_EQ(Text, FGlobal->TM().MPEGAString(38));
+  EXPECT_FALSE(Form.PropertiesAction->isEnabled());
+  EXPECT_EQ(Form.PropertiesAction->toolTip(), FGlobal->TM().MPEGAString(38));
 }
 
 } // namespace

@@ -47,7 +47,12 @@ protected:
   void AddThroughDialog(TSPWMainForm &AForm, const QStringList &AFiles) {
     TSPWMainForm::Hooks().GetOpenFileNames = [AFiles](QWidget *, const QString &) { return AFiles; };
     AForm.AddFilesAction->trigger();
+    WaitForLoad(AForm);
   }
+  // Files are read on worker threads; the window goes on meanwhile.
+  static void WaitForLoad(const TSPWMainForm &AForm) { ASSERT_TRUE(WaitFor([&] { return !AForm.IsLoading(); })); }
+  // The header's count of files, before the total length.
+  static QString Count(const TSPWMainForm &AForm) { return AForm.HeaderInfoLabel->text().section(QStringLiteral(" \u00B7 "), 0, 0); }
   static QStringList Names(const TSPWMainForm &AForm) {
     QStringList R;
     for (const TJoinListRow &Row : AForm.Model->Rows())
@@ -85,17 +90,18 @@ TEST_F(MainForm, StartsFromTheSettings) {
 }
 
 TEST_F(MainForm, AddReorderRemoveAndSort) {
+  TSPWMainForm::Hooks().ShowProperties = [](QWidget *, const QString &) {};
   TSPWMainForm Form;
   Form.show();
   AddThroughDialog(Form, MakeWaves({QStringLiteral("b10"), QStringLiteral("b2"), QStringLiteral("a")}));
   EXPECT_EQ(Names(Form), (QStringList{QStringLiteral("b10"), QStringLiteral("b2"), QStringLiteral("a")}));
-  EXPECT_EQ(Form.HeaderInfoLabel->text(), SWFormat(Misc(45), {3, 0}));
+  EXPECT_EQ(Count(Form), SWFormat(Misc(45), {3, 0}));
   EXPECT_TRUE(Form.AnalyseAction->isEnabled());
 
   Form.VST->SelectRows({2});
   EXPECT_TRUE(Form.RemoveAction->isEnabled());
   EXPECT_TRUE(Form.PropertiesAction->isEnabled());
-  EXPECT_EQ(Form.HeaderInfoLabel->text(), SWFormat(Misc(45), {3, 1}));
+  EXPECT_EQ(Count(Form), SWFormat(Misc(45), {3, 1}));
   EXPECT_FALSE(Form.MoveDownAction->isEnabled());
   Form.MoveUpAction->trigger();
   Form.MoveUpAction->trigger();
@@ -116,7 +122,7 @@ TEST_F(MainForm, AddReorderRemoveAndSort) {
   Form.VST->setFocus();
   QTest::keyClick(Form.VST, Qt::Key_Delete);
   EXPECT_EQ(Names(Form), (QStringList{QStringLiteral("b10"), QStringLiteral("a")}));
-  EXPECT_EQ(Form.HeaderInfoLabel->text(), SWFormat(Misc(45), {2, 1}));
+  EXPECT_EQ(Count(Form), SWFormat(Misc(45), {2, 1}));
 }
 
 TEST_F(MainForm, LiveDragMovesTheSelection) {
@@ -154,15 +160,17 @@ TEST_F(MainForm, DropsInsertInOrderAndSkipAGif) {
   Gif.close();
 
   Form.VST->DropFiles({Folder, Files[4], Files[5]}, 2);
+  WaitForLoad(Form);
   EXPECT_EQ(Names(Form), (QStringList{QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2"),
                                       QStringLiteral("f1"), QStringLiteral("d1"), QStringLiteral("d2"),
                                       QStringLiteral("r3")}));
   Form.VST->DropFiles({Gif.fileName()}, -1);
   EXPECT_EQ(Form.Model->Count(), 7);
   Form.VST->DropFiles({Gif.fileName(), Files[0]}, -1);
+  WaitForLoad(Form);
   EXPECT_EQ(Form.Model->Count(), 8);
   EXPECT_EQ(Names(Form).last(), QStringLiteral("r0"));
-  EXPECT_EQ(Form.HeaderInfoLabel->text(), SWFormat(Misc(45), {8, 0}));
+  EXPECT_EQ(Count(Form), SWFormat(Misc(45), {8, 0}));
 }
 
 TEST_F(MainForm, PrefillAndCapitalize) {
@@ -172,7 +180,13 @@ TEST_F(MainForm, PrefillAndCapitalize) {
   AddThroughDialog(Form, MakeWaves({QStringLiteral("p1"), QStringLiteral("p2")}));
   EXPECT_EQ(Form.AlbumEdit->text(), QStringLiteral("Kept"));
   EXPECT_EQ(Form.GenreEdit->text(), QString()); // both rows have no genre: the empty value wins
-  EXPECT_EQ(Form.YearPMKSpinEditXP->Value(), 0); // two rows with year 0
+  // Two rows without a year: the field stays blank, never "0" or "-1".
+  EXPECT_TRUE(Form.YearPMKSpinEditXP->Text().isEmpty());
+  EXPECT_TRUE(Form.TrackPMKSpinEditXP->Text().isEmpty());
+  Form.YearPMKSpinEditXP->stepBy(-1);
+  EXPECT_EQ(Form.YearPMKSpinEditXP->Text(), QStringLiteral("0"));
+  Form.YearPMKSpinEditXP->SetValue(-1);
+  EXPECT_TRUE(Form.YearPMKSpinEditXP->Text().isEmpty());
 
   Form.CapitalizeCheckBox->setChecked(true);
   auto LeaveField = [](QWidget *AField) {
@@ -342,8 +356,26 @@ TEST_F(MainForm, CancelledJoinLeavesNothing) {
 
 TEST_F(MainForm, CloseAsksThenStoresSettingsAndColumns) {
   {
+    // With nothing in the list there is nothing to lose: no question.
+    TSPWMainForm Empty;
+    Empty.show();
+    int Questions = 0;
+    OnNextModal(
+        QStringLiteral("SWMessageBox"),
+        [&Questions](QWidget *W) {
+          ++Questions;
+          static_cast<QMessageBox *>(W)->reject();
+        },
+        300, false);
+    Empty.QuitAction->trigger();
+    EXPECT_FALSE(Empty.isVisible());
+    QTest::qWait(350);
+    EXPECT_EQ(Questions, 0);
+  }
+  {
     TSPWMainForm Form;
     Form.show();
+    Form.AddFile(MakeWaves({QStringLiteral("kept")}).first());
     Form.EncodeToComboBox->setCurrentIndex(1);
     Form.VST->header()->resizeSection(2, 222);
     Form.EncoderSettings().MP3.CBRPreset = 2;

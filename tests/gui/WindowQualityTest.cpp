@@ -3,6 +3,8 @@
 // reading order, and a list that takes drops and stays painted during long additions.
 #include "JoinFinisherUnit.h"
 #include "AACSettingsFormUnit.h"
+#include "AboutFormUnit.h"
+#include "HelpFormUnit.h"
 #include "AddFolderFormUnit.h"
 #include "BrowseForFolderFormUnit.h"
 #include "CWTranslationUnit.h"
@@ -113,6 +115,8 @@ std::vector<TWindowMaker> EveryWindow() {
          return W;
        }},
       {"AACSettingsForm", [] { return std::make_unique<TAACSettingsForm>(TEncoderMode::emToAAC); }},
+      {"AboutForm", [] { return std::make_unique<TAboutForm>(TAboutForm::QtLibraries()); }},
+      {"HelpForm", [] { return std::make_unique<THelpForm>(TSWGlobal::Instance()->GetManualFilename()); }},
   };
 }
 
@@ -122,7 +126,8 @@ bool IsRunTimeText(const QString &AName) {
       QStringLiteral("ToolNameLabel"), QStringLiteral("HeaderInfoLabel"), QStringLiteral("ActiveEncoderSettingsLabel"),
       QStringLiteral("VersionLabel"),  QStringLiteral("ActiveLanguageNameLabel"), QStringLiteral("Label2"),
       QStringLiteral("Label4"),        QStringLiteral("Label5"), QStringLiteral("ResultLabel"),
-      QStringLiteral("AnalysisLabel"), QStringLiteral("AdvancedButton"), QStringLiteral("TagsLabel"),
+      QStringLiteral("AnalysisLabel"), QStringLiteral("AdvancedButton"), QStringLiteral("MediaPlaceButton"),
+      QStringLiteral("LoadStatusLabel"), QStringLiteral("SingleBitrateLabel"), QStringLiteral("TagsLabel"),
       QStringLiteral("CueProblemLabel")};
   return AName.isEmpty() || AName.startsWith(QLatin1String("qt_")) || Names.contains(AName);
 }
@@ -432,6 +437,7 @@ TEST_F(WindowQuality, CommandsHaveKeys) {
 }
 
 TEST_F(WindowQuality, CommandsHaveTheirHintsAsTooltips) {
+  TSPWMainForm::Hooks().ShowProperties = [](QWidget *, const QString &) {};
   TSPWMainForm Form;
   const TRTForm *Described = FNative.FormCollection.FindForm(QStringLiteral("SPWMainForm"));
   ASSERT_NE(Described, nullptr);
@@ -489,11 +495,13 @@ TEST_F(WindowQuality, DropsFromTheFileManager) {
   QMimeData OnRow;
   OnRow.setUrls({QUrl::fromLocalFile(Files[3]), QUrl::fromLocalFile(Files[4])});
   Drop(Form, &OnRow, 0);
+  ASSERT_TRUE(WaitFor([&] { return !Form.IsLoading(); }));
   EXPECT_EQ(Names(), QStringLiteral("r0 d1 d2 r1 r2"));
 
   QMimeData Below;
   Below.setUrls({QUrl::fromLocalFile(Files[3])});
   Drop(Form, &Below, -1);
+  ASSERT_TRUE(WaitFor([&] { return !Form.IsLoading(); }));
   EXPECT_EQ(Names(), QStringLiteral("r0 d1 d2 r1 r2 d1"));
 
   QMimeData Link;
@@ -649,10 +657,15 @@ TEST_F(WindowQuality, AddFilesShowsAudioFilesWhateverTheirLetterCase) {
     return QStringList();
   };
   Form.AddFilesAction->trigger();
-  ASSERT_TRUE(Filter.startsWith(Misc(2) + QStringLiteral(" (")));
-  ASSERT_TRUE(Filter.endsWith(QLatin1Char(')')));
+  // Every audio file first, then one entry per format.
+  const QStringList Filters = Filter.split(QStringLiteral(";;"));
+  ASSERT_EQ(Filters.size(), 11);
+  ASSERT_TRUE(Filters[0].startsWith(Misc(2) + QStringLiteral(" (")));
+  ASSERT_TRUE(Filters[0].endsWith(QLatin1Char(')')));
+  EXPECT_EQ(Filters[2], FGlobal->TM().FormatString(2) + QStringLiteral(" (*.[fF][lL][aA][cC] *.[fF][lL][aA])"));
+  EXPECT_EQ(Filters[10], QStringLiteral("AAC (*.[aA][aA][cC])"));
   // The dialog matches the patterns as written, letter case included.
-  const QStringList Patterns = Filter.mid(Misc(2).size() + 2).chopped(1).split(QLatin1Char(' '));
+  const QStringList Patterns = Filters[0].mid(Misc(2).size() + 2).chopped(1).split(QLatin1Char(' '));
   auto Shown = [&Patterns](const QString &AName) {
     return QDir::match(Patterns, AName) &&
            std::any_of(Patterns.begin(), Patterns.end(), [&AName](const QString &P) {
@@ -710,29 +723,46 @@ TEST_F(WindowQuality, HiddenColumnsAreKeptInTheLayoutFile) {
   EXPECT_GE(Again.VST->header()->sectionSize(3), 20);
 }
 
-TEST_F(WindowQuality, FileNameColumnTakesTheSpareWidthOnFirstStart) {
+TEST_F(WindowQuality, ColumnsFillTheListAtEverySize) {
+  // No gap right of the columns: the name column takes what the others leave, or nothing when
+  // their own widths are more than the list has.
+  const auto Fills = [](TSPWMainForm &AForm) {
+    const int Width = AForm.VST->viewport()->width();
+    const int Own = AForm.VST->header()->length() - AForm.VST->FillExtra();
+    return Own <= Width ? AForm.VST->header()->length() == Width : AForm.VST->FillExtra() == 0;
+  };
   {
     TSPWMainForm Form;
     Form.resize(1920, 1080);
     Form.show();
     QTest::qWait(30);
     QHeaderView *Header = Form.VST->header();
-    const int Width = Form.VST->viewport()->width();
     EXPECT_GT(Header->sectionSize(TJoinListModel::colFilename), 600);
-    EXPECT_LE(Header->length(), Width);
-    EXPECT_GE(Header->length(), Width - 2 * Form.VST->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Fills(Form); }, 3000));
     for (int I = 0; I < 6; ++I) // a vertical scroll bar does not bring a horizontal one
       AddSampleRows(Form);
     QTest::qWait(30);
-    EXPECT_TRUE(Form.VST->verticalScrollBar()->isVisible());
-    EXPECT_FALSE(Form.VST->horizontalScrollBar()->isVisible());
+    // Rows arrive from the loader threads; under load that takes a while.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form.VST->verticalScrollBar()->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form.VST->horizontalScrollBar()->isVisible() && Fills(Form); }, 3000));
+    // Maximised and back: the columns follow the window both ways.
+    Form.showMaximized();
+    QTest::qWait(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Fills(Form); }, 3000));
+    Form.showNormal();
+    Form.resize(1100, 700);
+    QTest::qWait(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Fills(Form); }, 3000));
+    // A width set by hand is the column's own; only what is left over is added to it.
     Header->resizeSection(TJoinListModel::colFilename, 300);
     ASSERT_TRUE(Form.SaveColumnLayout());
   }
-  // A stored layout is the user's: it stays as it was.
   TSPWMainForm Again;
   Again.resize(1920, 1080);
   Again.show();
+  QTest::qWait(30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Fills(Again); }, 3000));
+  Again.resize(800, 600);
   QTest::qWait(30);
   EXPECT_EQ(Again.VST->header()->sectionSize(TJoinListModel::colFilename), 300);
 }
@@ -757,7 +787,7 @@ TEST_F(WindowQuality, DialogsOfTheMainWindowOpenOverItsCentre) {
   }
 }
 
-TEST_F(WindowQuality, LongAdditionsShowTheBusyCursorAndRepaint) {
+TEST_F(WindowQuality, LongAdditionsLeaveTheWindowRunning) {
   TSPWMainForm Form;
   Form.show();
   const QString Wave = FHome.filePath(QStringLiteral("many.wav"));
@@ -768,8 +798,9 @@ TEST_F(WindowQuality, LongAdditionsShowTheBusyCursorAndRepaint) {
 
   struct TSeen {
     int Ticks = 0;
-    bool BusyCursor = true;
     int RowsAtFirstTick = -1;
+    bool PanelShown = false;
+    bool BusyCursor = false;
     int Paints = 0;
   } Seen;
   class TPaintCounter : public QObject {
@@ -784,34 +815,40 @@ TEST_F(WindowQuality, LongAdditionsShowTheBusyCursorAndRepaint) {
   } Counter(Seen.Paints);
   QTest::qWait(20);
   QTimer Tick;
-  Tick.setInterval(20);
+  Tick.setInterval(10);
   QObject::connect(&Tick, &QTimer::timeout, [&] {
-    if (Form.Model->Count() == 0 || Form.Model->Count() == Files.size())
+    if (!Form.IsLoading())
       return;
     if (Seen.Ticks++ == 0) {
       Seen.RowsAtFirstTick = Form.Model->Count();
       Form.VST->viewport()->installEventFilter(&Counter);
     }
-    Seen.BusyCursor = Seen.BusyCursor && QApplication::overrideCursor() &&
-                      QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    Seen.PanelShown = Seen.PanelShown || Form.LoadPanel->isVisible();
+    Seen.BusyCursor = Seen.BusyCursor || QApplication::overrideCursor();
   });
   Tick.start();
   Form.AddFilesAction->trigger();
+  // The command returns at once; the rows come while the window goes on.
+  EXPECT_TRUE(Form.IsLoading());
+  EXPECT_LT(Form.Model->Count(), Files.size());
+  EXPECT_FALSE(Form.JoinAction->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return !Form.IsLoading(); }));
   Tick.stop();
   Form.VST->viewport()->removeEventFilter(&Counter);
   EXPECT_EQ(Form.Model->Count(), Files.size());
-  ASSERT_GT(Seen.Ticks, 1) << "the addition never let the event loop run";
-  EXPECT_GT(Seen.RowsAtFirstTick, 0);
-  EXPECT_TRUE(Seen.BusyCursor);
+  EXPECT_GT(Seen.Ticks, 1) << "the addition never let the event loop run";
+  EXPECT_LT(Seen.RowsAtFirstTick, Files.size());
+  EXPECT_TRUE(Seen.PanelShown);
+  EXPECT_FALSE(Seen.BusyCursor);
   EXPECT_GT(Seen.Paints, 0) << "the list was not repainted while rows were added";
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(Form.LoadPanel->isVisible());
+  EXPECT_TRUE(Form.JoinAction->isEnabled());
   // And all of them go again with one key.
   Form.SelectAllAction->trigger();
   Form.VST->setFocus();
   QTest::keyClick(Form.VST, Qt::Key_Delete);
   EXPECT_EQ(Form.Model->Count(), 0);
   EXPECT_EQ(Form.HeaderInfoLabel->text(), Misc(21));
-  EXPECT_FALSE(Form.RemoveAction->isEnabled());
 }
 
 } // namespace

@@ -130,7 +130,38 @@ TEST(JoinListModel, CellTexts) {
   EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colLength), QStringLiteral("123:04"));
   EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colBitrate), QStringLiteral("192 kbps"));
   EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colSize), QStringLiteral("3.45 MB"));
-  EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colYear), QStringLiteral("0"));
+  // No year is a blank cell, not "0"; the name column shows the name, the folder is in the tooltip.
+  EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colYear), QString());
+  R.Year = 1999;
+  EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colYear), QStringLiteral("1999"));
+  R.FileName = QStringLiteral("/music/Some Album/07 Song.mp3");
+  EXPECT_EQ(TJoinListModel::CellText(R, TJoinListModel::colFilename), QStringLiteral("07 Song.mp3"));
+  TJoinListModel Model;
+  Model.AddRow(R);
+  EXPECT_EQ(Model.data(Model.index(0, 0), Qt::ToolTipRole).toString(), R.FileName);
+  EXPECT_TRUE(Model.data(Model.index(0, 0), TJoinListModel::ProblemRole).toString().isEmpty());
+}
+
+TEST(JoinListModel, AddRowsInsertsABlockAndTotalLength) {
+  TJoinListModel Model;
+  QAbstractItemModelTester Tester(&Model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  Fill(Model, 3);
+  QSignalSpy Inserted(&Model, &QAbstractItemModel::rowsInserted);
+  std::vector<TJoinListRow> Block{MakeRow(QStringLiteral("a")), MakeRow(QStringLiteral("b"))};
+  EXPECT_EQ(Model.AddRows(Block, 0), 2);
+  EXPECT_EQ(Order(Model), QStringLiteral("0ab12"));
+  EXPECT_EQ(Model.AddRows(Block), 6);
+  EXPECT_EQ(Order(Model), QStringLiteral("0ab12ab"));
+  EXPECT_EQ(Model.AddRows({}, 4), 4);
+  EXPECT_EQ(Inserted.size(), 2);
+  TJoinListModel Lengths;
+  TJoinListRow R;
+  R.LengthSeconds = 61.5;
+  Lengths.AddRow(R);
+  R.LengthSeconds = 0; // the decoder could not tell: the stream's duration counts
+  R.Duration = 30;
+  Lengths.AddRow(R);
+  EXPECT_DOUBLE_EQ(Lengths.TotalSeconds(), 91.5);
 }
 
 TEST(JoinListModel, WorkListKeepsRepeatedPathOnce) {
@@ -150,7 +181,7 @@ TEST(JoinListModel, WorkListKeepsRepeatedPathOnce) {
   EXPECT_EQ(Model.DistinctRows().size(), 2u);
 }
 
-TEST(JoinListRowFiller, ReadableAndUnreadableFiles) {
+TEST(JoinListRowFiller, ReadableFilesAndTheMarksOfTheOthers) {
   QTemporaryDir Dir;
   const QString Wave = Dir.filePath(QStringLiteral("tone.wav"));
   ASSERT_TRUE(WriteTestWave(Wave, 2.5));
@@ -160,17 +191,34 @@ TEST(JoinListRowFiller, ReadableAndUnreadableFiles) {
   EXPECT_EQ(R.Duration, 2u);
   EXPECT_EQ(R.FileType, QStringLiteral("WAV"));
   EXPECT_GT(R.FileSize, 441000u);
+  EXPECT_EQ(R.Problem, TRowProblem::rpNone);
 
-  const QString Junk = Dir.filePath(QStringLiteral("junk.mp3"));
-  QFile F(Junk);
-  ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-  F.write("not audio at all");
-  F.close();
-  const TJoinListRow J = TJoinListRowFiller::FillRow(Junk);
-  EXPECT_EQ(J.FileName, Junk);
-  EXPECT_EQ(J.LengthSeconds, 0.0);
-  const TJoinListRow Missing = TJoinListRowFiller::FillRow(Dir.filePath(QStringLiteral("gone.mp3")));
-  EXPECT_EQ(Missing.FileSize, 0u);
+  const auto Write = [&Dir](const char *AName, const QByteArray &AData) {
+    QFile F(Dir.filePath(QLatin1String(AName)));
+    EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(AData);
+    return F.fileName();
+  };
+  struct TCase {
+    QString File;
+    TRowProblem Problem;
+  } Cases[] = {{Write("junk.mp3", "not audio at all, only a few words of text"), TRowProblem::rpNotAudio},
+               {Write("empty.flac", {}), TRowProblem::rpEmpty},
+               {Dir.filePath(QStringLiteral("gone.mp3")), TRowProblem::rpUnreadable}};
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.File.toStdString());
+    const TJoinListRow J = TJoinListRowFiller::FillRow(C.File);
+    EXPECT_EQ(J.FileName, C.File);
+    EXPECT_EQ(J.Problem, C.Problem);
+    EXPECT_EQ(J.LengthSeconds, 0.0);
+    EXPECT_TRUE(J.FileType.isEmpty()) << "a file that is not audio claims " << J.FileType.toStdString();
+    TJoinListModel Model;
+    Model.AddRow(J);
+    EXPECT_FALSE(Model.data(Model.index(0, 0), TJoinListModel::ProblemRole).toString().isEmpty());
+    // No length or bitrate is claimed for it.
+    for (const int Column : {TJoinListModel::colLength, TJoinListModel::colBitrate, TJoinListModel::colFormat})
+      EXPECT_TRUE(TJoinListModel::CellText(J, Column).isEmpty()) << Column;
+  }
 }
 
-} // namespace
+} // namespace} // namespace

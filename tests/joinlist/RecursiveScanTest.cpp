@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <utility>
+
+#include <unistd.h>
+
 namespace {
 
 void Touch(const QString &APath, const QByteArray &AContent = "x") {
@@ -63,16 +68,64 @@ TEST(RecursiveScan, DepthFirstAndSingleFolderGroups) {
   EXPECT_TRUE(Scan.FileList()[1].endsWith(QLatin1String("2.mp3")));
 }
 
-TEST(RecursiveScan, MissingFolderAndLinkLoopEnd) {
+TEST(RecursiveScan, NaturalOrderFolderByFolder) {
+  QTemporaryDir Dir;
+  for (const char *F : {"Box/CD 10/02 b.mp3", "Box/CD 10/1 a.mp3", "Box/CD 9/10 y.mp3", "Box/CD 9/9 x.mp3",
+                        "Box/booklet/notes.mp3", "Box/Track 2.mp3", "Box/track 10.MP3", "Box/Track 1.mp3"})
+    Touch(Dir.filePath(QLatin1String(F)));
+  TRecursiveScan Scan;
+  const QString Box = Dir.filePath(QStringLiteral("Box"));
+  Scan.AddDirectories(Box, QStringLiteral("*.mp3;"));
+  QStringList Found;
+  for (const QString &P : Scan.FileList())
+    Found.append(QDir(Box).relativeFilePath(P));
+  // The folder's own files, then each subfolder in natural order (letter case aside).
+  EXPECT_EQ(Found, (QStringList{QStringLiteral("Track 1.mp3"), QStringLiteral("Track 2.mp3"),
+                                QStringLiteral("track 10.MP3"), QStringLiteral("booklet/notes.mp3"),
+                                QStringLiteral("CD 9/9 x.mp3"), QStringLiteral("CD 9/10 y.mp3"),
+                                QStringLiteral("CD 10/1 a.mp3"), QStringLiteral("CD 10/02 b.mp3")}));
+  Scan.AddSingleDirectory(Box, QStringLiteral("*.mp3;"));
+  EXPECT_EQ(Scan.FileList(), (QStringList{Box + QStringLiteral("/Track 1.mp3"), Box + QStringLiteral("/Track 2.mp3"),
+                                          Box + QStringLiteral("/track 10.MP3")}));
+}
+
+TEST(RecursiveScan, EveryRealFolderOnceWhateverTheLinks) {
   QTemporaryDir Dir;
   TRecursiveScan Scan;
   Scan.AddDirectories(Dir.filePath(QStringLiteral("none")), QStringLiteral("*.mp3;"));
   EXPECT_TRUE(Scan.FileList().isEmpty());
   Touch(Dir.filePath(QStringLiteral("L/a.mp3")));
-  ASSERT_TRUE(QFile::link(Dir.filePath(QStringLiteral("L")), Dir.filePath(QStringLiteral("L/loop"))));
-  Scan.AddDirectories(Dir.filePath(QStringLiteral("L")), QStringLiteral("*.mp3;"));
-  EXPECT_GE(Scan.FileList().size(), 1);
-  EXPECT_LT(Scan.FileList().size(), 100);
+  Touch(Dir.filePath(QStringLiteral("L/sub/b.mp3")));
+  Touch(Dir.filePath(QStringLiteral("Elsewhere/c.mp3")));
+  const QString L = Dir.filePath(QStringLiteral("L"));
+  // Two links to the folder itself, one to its parent, one into a sibling tree, and one to a
+  // subfolder that the scan reaches anyway: each real folder counts once.
+  for (const auto &[Target, Link] : {std::pair{".", "self1"}, {".", "self2"}, {"..", "up"},
+                                     {"../Elsewhere", "away"}, {"sub", "sub again"}})
+    ASSERT_EQ(::symlink(Target, QFile::encodeName(L + QLatin1Char('/') + QLatin1String(Link)).constData()), 0);
+  Scan.AddDirectories(L, QStringLiteral("*.mp3;"));
+  // "away" comes before "up", so the sibling's file is found through it.
+  EXPECT_EQ(Names(Scan.FileList(), Dir.path()),
+            (QStringList{QStringLiteral("L/a.mp3"), QStringLiteral("L/away/c.mp3"), QStringLiteral("L/sub/b.mp3")}));
+}
+
+TEST(RecursiveScan, CancelStopsTheScan) {
+  QTemporaryDir Dir;
+  for (int I = 0; I < 20; ++I)
+    Touch(Dir.filePath(QStringLiteral("f%1/a.mp3").arg(I)));
+  std::atomic<bool> Cancel = false;
+  TRecursiveScan Scan;
+  Scan.SetCancelFlag(&Cancel);
+  int Calls = 0;
+  Scan.SetOnProgress([&](qsizetype AFound) {
+    if (++Calls == 5)
+      Cancel = true;
+    EXPECT_EQ(AFound, Scan.FileList().size());
+  });
+  Scan.AddDirectories(Dir.path(), QStringLiteral("*.mp3;"));
+  EXPECT_TRUE(Scan.Cancelled());
+  EXPECT_EQ(Calls, 5);
+  EXPECT_EQ(Scan.FileList().size(), 4);
 }
 
 } // namespace

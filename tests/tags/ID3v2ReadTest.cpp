@@ -167,6 +167,63 @@ TEST(ID3v2Read, LoopRepairs) {
   EXPECT_EQ(WithPic.ID3v2Iterator()->APICCount(), 1);
 }
 
+// A NORM frame is passed over by its fixed length and a "COM " frame behind it is a comment:
+// reading goes on after it, and the tag keeps the size its header gives.
+TEST(ID3v2Read, NormFrameFollowedByAnOldStyleComment) {
+  const QByteArray Comment = QByteArray("\0eng\0the comment", 16);
+  const QByteArray Frames = Frame("TIT2", Latin1Text("Title")) + QByteArray("NORM") + BigEndian(86) +
+                            QByteArray(2, '\0') + QByteArray(86, '\x11') + QByteArray("COM ") +
+                            BigEndian(quint32(Comment.size())) + QByteArray(2, '\0') + Comment +
+                            Frame("TALB", Latin1Text("Album"));
+  const QByteArray Bytes = Tag(3, Frames, 0, 40);
+  for (const QByteArray &After : {QByteArray(64, '\x55'), QByteArray(QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(60, '\0'))}) {
+    QByteArray Data = Bytes + After;
+    QBuffer B(&Data);
+    B.open(QIODevice::ReadOnly);
+    TPMKAudioFileID3v2TagClass T;
+    ASSERT_TRUE(T.LoadFromStream(B, QString(), 0, TSeekOrigin::soBeginning));
+    EXPECT_EQ(T.Size(), Bytes.size());
+    const TPMKID3v2CommentField *C = T.ID3v2Iterator()->FindCOMMFrame(QString());
+    ASSERT_NE(C, nullptr);
+    EXPECT_EQ(C->Content(), QStringLiteral("the comment"));
+    EXPECT_EQ(Text(T, "TALB"), QStringLiteral("Album"));
+  }
+  // With the size too large, the tag ends where the zeros behind the last frame meet the audio.
+  QByteArray Long = Tag(3, Frames, 0, 40) + QByteArray(8, '\0') + QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(400, '\x55');
+  const QByteArray Size = Synchsafe(quint32(Frames.size() + 40 + 20));
+  Long.replace(6, 4, Size);
+  QBuffer B(&Long);
+  B.open(QIODevice::ReadOnly);
+  TPMKAudioFileID3v2TagClass T;
+  ASSERT_TRUE(T.LoadFromStream(B, QString(), 0, TSeekOrigin::soBeginning));
+  EXPECT_EQ(T.Size(), Bytes.size() + 8);
+}
+
+// A v2.4 footer is part of the tag when the header announces it and it is there.
+TEST(ID3v2Read, FooterBelongsToTheTag) {
+  struct TCase {
+    const char *Name;
+    int Major;
+    quint8 Flags;
+    bool FooterBytes;
+    int Extra;
+  };
+  const TCase Cases[] = {{"footer", 4, 0x10, true, 10},
+                         {"announced but missing", 4, 0x10, false, 0},
+                         {"footer bytes, not announced", 4, 0x00, true, 0},
+                         {"version 2.3 has no footer", 3, 0x10, true, 0}};
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QByteArray Head = Tag(C.Major, Frame("TIT2", Latin1Text("Title"), C.Major == 4), C.Flags);
+    QByteArray Footer = Head.left(10);
+    Footer.replace(0, 3, "3DI");
+    TPMKAudioFileID3v2TagClass T;
+    ASSERT_TRUE(Load(T, Head + (C.FooterBytes ? Footer : QByteArray())));
+    EXPECT_EQ(T.Size(), Head.size() + C.Extra);
+    EXPECT_EQ(Text(T, "TIT2"), QStringLiteral("Title"));
+  }
+}
+
 TEST(ID3v2Read, OldFramesBecomeNewOnes) {
   TPMKAudioFileID3v2TagClass Alone;
   ASSERT_TRUE(Load(Alone, Tag(3, Frame("TYER", Latin1Text("1999")) + Frame("TORY", Latin1Text("1970")))));

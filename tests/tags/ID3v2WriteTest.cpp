@@ -34,10 +34,16 @@ TEST(ID3v2Write, ExactBytesOfASmallTag) {
 TEST(ID3v2Write, EmptyTagWritesNothing) {
   TPMKAudioFileID3v2TagClass T;
   EXPECT_TRUE(T.SaveToBytes().isEmpty());
+  // Frames without content: no header that claims the room they would have taken.
   AddText(T, "TIT2", QString());
-  const QByteArray Header = T.SaveToBytes();
-  EXPECT_EQ(Header.size(), 10);
+  AddText(T, "TPE1", QString());
+  EXPECT_TRUE(T.SaveToBytes().isEmpty());
   EXPECT_TRUE(T.EmptyTagWritten());
+  // With one frame that holds something, the header claims exactly what follows it.
+  AddText(T, "TALB", QStringLiteral("A"));
+  const QByteArray B = T.SaveToBytes();
+  EXPECT_EQ(qint64(TID3v2TagHelper::DecodeSynchsafe(QByteArrayView(B).sliced(6, 4))), B.size() - 10);
+  EXPECT_FALSE(T.EmptyTagWritten());
 }
 
 TEST(ID3v2Write, Padding) {

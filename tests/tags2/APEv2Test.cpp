@@ -1,7 +1,10 @@
 #include "PMKAudioFileAPEv2TagUnit.h"
+#include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -193,4 +196,42 @@ TEST(APEv2Getter, FallbackKeysAndNumbers) {
   EXPECT_EQ(G->GetReleaseType(), 2);
   EXPECT_EQ(G->GetSubtracks(), QStringLiteral("a\r\nb"));
   EXPECT_EQ(G->GetCurrentTrack(), -1);
+}
+
+// The audio file object answers from the reader's flag, so the analyser can report the damage.
+TEST(APEv2Tag, TheAudioFileReportsABrokenHeader) {
+  QTemporaryDir Dir;
+  const QByteArray Audio = QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(413, '\x55');
+  const QByteArray Items = TextItem("Title", "T");
+  struct Case {
+    const char *Name;
+    QByteArray Tail;
+    bool Bad;
+  };
+  const Case Cases[] = {{"sound tag", Tag(Items, 1), false},
+                        {"broken header", Tag(Items, 1, true, "APEXXXXX"), true},
+                        {"no tag", QByteArray(), false}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QString File = Dir.filePath(QStringLiteral("song.mp3"));
+    QFile F(File);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    F.write(Audio + Audio + C.Tail);
+    F.close();
+    TPMKAudioFile A;
+    ASSERT_TRUE(A.LoadFromFile(File));
+    EXPECT_EQ(A.BadAPETag(), C.Bad);
+  }
+}
+
+// Items keep their type, flags and bytes when the tag is written again; a changed item becomes
+// text and keeps its read-only flag.
+TEST(APEv2Tag, ItemsKeepTypeFlagsAndBytes) {
+  const QByteArray Kept = TextItem("Blob", QByteArray("\xFF\xFE\x80", 3), 2) + TextItem("Link", "http://x/", 4) +
+                          TextItem("Zero", "0") + TextItem("ReleaseType", "0");
+  TPMKAPEv2Tag T;
+  ASSERT_TRUE(T.LoadFromBytes(Tag(TextItem("Title", "Old", 1) + Kept, 5)));
+  EXPECT_EQ(T.SaveToBytes(), Tag(TextItem("Title", "Old", 1) + Kept, 5));
+  T.SetContentByKey(QStringLiteral("Title"), QStringLiteral("New"));
+  EXPECT_EQ(T.SaveToBytes(), Tag(TextItem("Title", "New", 1) + Kept, 5));
 }

@@ -120,6 +120,26 @@ TEST(FieldSetters, TrackDiscAndIntegerFrames) {
   EXPECT_EQ(G.CustomTagField2(), QStringLiteral("c2"));
 }
 
+// A field that is set leaves no other frame with its old value: a second artist frame goes, and
+// the comment stands in the program's frame and in the standard comment frame.
+TEST(FieldSetters, SetFieldsReplaceEveryOldValue) {
+  TPMKAudioFile F;
+  F.ID3v2Tag()->AddTagItem(std::make_unique<TPMKID3v2TextField>("TPE1", QStringLiteral("Old one")));
+  F.ID3v2Tag()->AddTagItem(std::make_unique<TPMKID3v2TextField>("TPE1", QStringLiteral("Old two")));
+  F.ID3v2Tag()->AddTagItem(std::make_unique<TPMKID3v2CommentField>("deu", QString(), QStringLiteral("old")));
+  F.SetArtist(QStringLiteral("New"));
+  F.SetComment(QStringLiteral("Note"));
+  int Artists = 0;
+  for (const auto &Frame : F.ID3v2Tag()->TagList())
+    Artists += Frame->Key() == "TPE1" ? 1 : 0;
+  EXPECT_EQ(Artists, 1);
+  EXPECT_EQ(F.ID3v2Tag()->TextFrame("TPE1")->Content(), QStringLiteral("New"));
+  ASSERT_EQ(F.ID3v2Iterator()->COMMCount(), 1);
+  EXPECT_EQ(F.ID3v2Iterator()->COMM(0)->Content(), QStringLiteral("Note"));
+  EXPECT_EQ(F.ID3v2Iterator()->COMM(0)->Language(), QByteArray("eng"));
+  EXPECT_EQ(F.ID3v2Iterator()->FindTXXXFrame(QStringLiteral("Comment"))->Content(), QStringLiteral("Note"));
+}
+
 TEST(FieldSetters, RatingLevels) {
   struct Case {
     int Stored;

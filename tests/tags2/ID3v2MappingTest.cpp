@@ -30,7 +30,10 @@ TEST(ID3v2Mapping, TranslateGenre) {
   };
   const Case Cases[] = {{"(17)", "Rock"},           {"(17)(18)", "Rock, Techno"}, {"(17)Rock", "Rock"},
                         {"Rock", "Rock"},           {"(255)", ""},                {"(17)Metal", "Rock, Metal"},
-                        {"(RX)", "RX"},             {"(17", "17"},                {"", ""}};
+                        {"(RX)", "RX"},             {"(17", "17"},                {"", ""},
+                        // Version 2.4's bare numbers refer to the list; others stay text.
+                        {"13", "Pop"},              {"0", "Blues"},               {"148", "148"},
+                        {"013", "013"},             {"-1", "-1"}};
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.In);
     EXPECT_EQ(TPMKAudioFileID3v2PropertyGetter::TranslateGenre(QString::fromLatin1(C.In)), QString::fromLatin1(C.Out));
@@ -55,8 +58,12 @@ TEST(ID3v2Mapping, TrackSplitting) {
 
 TEST(ID3v2Mapping, UserTextAndCommentSources) {
   Tag T;
+  // The standard comment frame (empty description) is what other programs show: it answers
+  // when the program's own frames are empty, and only a frame with an empty description does.
+  T.Comm(QStringLiteral("iTunNORM"), QStringLiteral(" 0000044E"));
+  EXPECT_EQ(T.G()->GetComment(), QString());
   T.Comm(QString(), QStringLiteral("native comment"));
-  EXPECT_EQ(T.G()->GetComment(), QString()); // COMM is not the comment field
+  EXPECT_EQ(T.G()->GetComment(), QStringLiteral("native comment"));
   T.Txxx(QStringLiteral("#morvat comment"), QStringLiteral("C"));
   EXPECT_EQ(T.G()->GetComment(), QStringLiteral("C"));
   T.Text("TPE2", QStringLiteral("Band"));

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace TagFiles;
 
 namespace {
@@ -78,13 +81,13 @@ protected:
 
 } // namespace
 
-TEST_F(MPEGWriter, SameSizeIsWrittenInPlace) {
+// A tag of the old size keeps the audio where it was. The file is still replaced whole by a
+// complete new one: writing into it in place could leave half a tag if the program were killed.
+TEST_F(MPEGWriter, SameSizeKeepsTheAudioWhereItWas) {
   const QByteArray Old = ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("Old")); }, 2000);
   const QByteArray Audio = TagFiles::Audio(50);
   const QString File = Make(Old + Audio + APEBlock({{"Album", "Ape album"}}));
-  const quint64 Inode = TagFiles::Inode(File);
   ApplyTags(File, {QStringLiteral("New title"), 2000, true});
-  EXPECT_EQ(TagFiles::Inode(File), Inode); // not replaced
   EXPECT_EQ(AudioOf(File), Audio);
   const TLayout L = LayoutOf(File);
   EXPECT_EQ(L.AudioStart, Old.size());
@@ -229,8 +232,9 @@ TEST_F(MPEGWriter, DiscSpaceAnswers) {
   const QByteArray Original = TagFiles::Audio(10);
   const QString File = Make(Original);
   H.Answers = {TPMKModalResult::mrRetry, TPMKModalResult::mrAbort};
-  ApplyTags(File, {QStringLiteral("T"), 0, true});
-  EXPECT_EQ(Read(File), Original); // Abort writes nothing
+  // Abort writes nothing, and the caller learns it.
+  EXPECT_THROW(ApplyTags(File, {QStringLiteral("T"), 0, true}), EPMKAudioFile);
+  EXPECT_EQ(Read(File), Original);
   EXPECT_TRUE(H.Answers.empty());
   H.Answers = {TPMKModalResult::mrCancel};
   ApplyTags(File, {QStringLiteral("T"), 0, true});
@@ -284,8 +288,13 @@ TEST_F(MPEGWriter, FullDiskLeavesTheOriginal) {
   EXPECT_EQ(Read(File), Original);
   EXPECT_FALSE(QFileInfo::exists(File + QLatin1Char('~')));
   TPMKAudioFileHelper::SetMessageHandler(nullptr);
-  // Without anyone to ask, too little space means nothing is written and nothing thrown.
-  ApplyTags(File, {QString(2000, QLatin1Char('t')), 0, false});
+  // Without anyone to ask, too little space means nothing is written, and the caller is told.
+  try {
+    ApplyTags(File, {QString(2000, QLatin1Char('t')), 0, false});
+    ADD_FAILURE() << "no failure reported";
+  } catch (const EPMKAudioFile &E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("not enough free disc space"))) << E.Message().toStdString();
+  }
   EXPECT_EQ(Read(File), Original);
 }
 
@@ -319,4 +328,75 @@ TEST_F(MPEGWriter, ReadOnlyFileSystemLeavesTheOriginal) {
     EXPECT_EQ(Read(File), Original);
   }
   TPMKAudioFileHelper::SetMessageHandler(nullptr);
+}
+
+// The tags the writer keeps go back as the file held them: an APEv2 binary item, an external
+// link and a read-only item keep type, flags and bytes; Lyrics3v2 text that is not UTF-8 stays.
+TEST_F(MPEGWriter, KeptTagsKeepTheirBytes) {
+  const QByteArray Audio = TagFiles::Audio(30);
+  const QByteArray Tail = APETag(APEItem("Blob", QByteArray("\xFF\xFE\x80", 3), 2) +
+                                     APEItem("Link", "http://example.org/x", 4) + APEItem("Locked", "keep", 1),
+                                 3) +
+                          Lyrics3Block({{"IND", "00000"}, {"EAL", QByteArray("caf\xE9", 4)}}) +
+                          ID3v1Block(QStringLiteral("v1"));
+  const QString File = Make(ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("Old")); }) + Audio + Tail);
+  ApplyTags(File, {QStringLiteral("New"), 0, false});
+  EXPECT_TRUE(Read(File).endsWith(QByteArray(Audio + Tail)));
+  EXPECT_EQ(LayoutOf(File).Title, QStringLiteral("New"));
+}
+
+// Positions read from a file that has changed since would cut the new one in the wrong places.
+TEST_F(MPEGWriter, AFileChangedSinceItWasReadIsNotWritten) {
+  const QString File = Make(ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("Old")); }) + TagFiles::Audio(20));
+  TPMKAudioFile Target;
+  ASSERT_TRUE(Target.LoadFromFile(File));
+  const QByteArray Changed = TagFiles::Audio(25);
+  ASSERT_TRUE(Write(File, Changed));
+  TPMKMPEGTagBlocks Blocks;
+  Blocks.ID3v2 = ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("New")); });
+  try {
+    Target.WriteMPEGTagBlocks(File, Blocks);
+    ADD_FAILURE() << "no failure reported";
+  } catch (const EPMKAudioFile &E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("changed since it was read"))) << E.Message().toStdString();
+  }
+  EXPECT_EQ(Read(File), Changed);
+}
+
+// Run as root, the writer runs again in a child process as an unprivileged user, who may
+// replace files in its folder but may not make another user's read-only file writable.
+TEST_F(MPEGWriter, AReadOnlyFlagThatCannotBeClearedFailsLoudly) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to give the file to another user";
+  const uid_t Nobody = 65534;
+  // A folder the unprivileged user owns, inside one it can reach.
+  QByteArray Base = QFile::encodeName(QDir::tempPath()) + "/sw-ro-XXXXXX";
+  ASSERT_NE(::mkdtemp(Base.data()), nullptr);
+  const QString Folder = QFile::decodeName(Base);
+  ::chmod(Base.constData(), 0755);
+  ASSERT_EQ(::chown(Base.constData(), Nobody, Nobody), 0);
+  const QByteArray Original =
+      ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("Old")); }) + TagFiles::Audio(20);
+  const QString File = Folder + QStringLiteral("/song.mp3");
+  ASSERT_TRUE(Write(File, Original));
+  ::chmod(QFile::encodeName(File).constData(), 0444);
+  const pid_t Child = ::fork();
+  if (Child == 0) {
+    if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+      ::_exit(3);
+    int Status = 2;
+    try {
+      ApplyTags(File, {QStringLiteral("New"), 0, false}); // the join's way: read-only flags overridden
+      Status = 1;
+    } catch (const EPMKAudioFile &E) {
+      Status = E.Message().contains(QStringLiteral("write protected")) ? 0 : 2;
+    }
+    ::_exit(Status);
+  }
+  int Status = -1;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  EXPECT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: reported as written, 2: another failure, 3: no unprivileged user";
+  EXPECT_EQ(Read(File), Original);
+  QDir(Folder).removeRecursively();
 }

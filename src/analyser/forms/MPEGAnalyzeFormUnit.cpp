@@ -38,6 +38,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <cmath>
+
 namespace {
 
 TCWTranslationEngine *TM() {
@@ -70,6 +72,14 @@ QColor RatingColor(TQualityRating ARating) {
   case TQualityRating::qrBad: return QColor(0xc6, 0x28, 0x28);
   default: return QColor(0x9e, 0x9e, 0x9e);
   }
+}
+
+// Row colours come from the desktop's palette, so they read in light and dark themes alike: files
+// with errors get the window's base tinted towards the highlight colour; the icon tells the rest.
+QColor Mix(const QColor &A, const QColor &B, double AShare) {
+  return QColor::fromRgbF(float(A.redF() * (1 - AShare) + B.redF() * AShare),
+                          float(A.greenF() * (1 - AShare) + B.greenF() * AShare),
+                          float(A.blueF() * (1 - AShare) + B.blueF() * AShare));
 }
 
 QString ReportFileName(const QString &AFolder, const QString &AFile) {
@@ -110,6 +120,8 @@ TMPEGAnalyzeForm::TMPEGAnalyzeForm(QWidget *AParent) : TUIBaseForm(QStringLitera
   setSizeGripEnabled(true);
   BuildWindow();
   FinishCreate();
+  for (const auto &[Action, Text] : FNotAvailable)
+    SetNotAvailable(Action, MPEGA(Text));
   // Tab captions follow the translated page titles.
   for (int I = 0; I < FPages->count(); ++I)
     FPages->setTabText(I, FPages->widget(I)->windowTitle());
@@ -152,8 +164,6 @@ void TMPEGAnalyzeForm::BuildWindow() {
   QAction *Play = MakeAction("PlayAction", QStringLiteral("Play"));
   QAction *Pause = MakeAction("PauseAction", QStringLiteral("Pause"));
   QAction *Stop = MakeAction("StopAction", QStringLiteral("Stop"));
-  // "Fix errors" sits on no bar or menu; it is only enabled when a file needs it.
-  FFixErrorsAction->setEnabled(false);
   FDeleteAction->setShortcut(QKeySequence::Delete);
 
   connect(FSaveReportAction, &QAction::triggered, this, &TMPEGAnalyzeForm::SaveReport);
@@ -161,13 +171,14 @@ void TMPEGAnalyzeForm::BuildWindow() {
   connect(FSaveBadFilesAction, &QAction::triggered, this, &TMPEGAnalyzeForm::SaveBadFiles);
   connect(FDeleteAction, &QAction::triggered, this, &TMPEGAnalyzeForm::DeleteFiles);
   connect(FRemoveFileAction, &QAction::triggered, this, &TMPEGAnalyzeForm::DeleteFiles);
-  connect(FPropertiesAction, &QAction::triggered, this, &TMPEGAnalyzeForm::ShowProperties);
   connect(FToggleSidebarAction, &QAction::triggered, this, &TMPEGAnalyzeForm::ToggleSidebar);
-  // Repairs, tag updates, file moves and playback are not part of this program yet: say so
-  // rather than appear to have done something.
+  // Repairs, tag updates, file moves, playback and the properties window are not part of this
+  // program yet: their commands are disabled and say so in their tooltip (set once the window is
+  // translated). The tasks panel still shows which of them a file would need.
   for (QAction *A : {FRemoveLeadingBytesAction, FCorrectVBRHeaderAction, FRemovePicturesAction, FRemoveAPEv2Action,
                      FApplyQualityAction, ApplyAll, Copy, Move, FFixErrorsAction, Options, Play, Pause, Stop})
-    connect(A, &QAction::triggered, this, &TMPEGAnalyzeForm::NotAvailable);
+    FNotAvailable.append({A, 37});
+  FNotAvailable.append({FPropertiesAction, 38});
 
   auto *Layout = new QVBoxLayout(ClientArea());
   Layout->setContentsMargins(6, 6, 6, 6);
@@ -208,8 +219,8 @@ void TMPEGAnalyzeForm::BuildWindow() {
     Legend->addWidget(Box);
     Legend->addWidget(Label);
   };
-  Swatch("LegendGoodLabel", QStringLiteral("Files without errors"), RatingColor(TQualityRating::qrGood).lighter(180));
-  Swatch("LegendBadLabel", QStringLiteral("Files with errors"), RatingColor(TQualityRating::qrBad).lighter(180));
+  Swatch("LegendGoodLabel", QStringLiteral("Files without errors"), RowColor(TQualityRating::qrGood));
+  Swatch("LegendBadLabel", QStringLiteral("Files with errors"), RowColor(TQualityRating::qrBad));
   Swatch("LegendSelectedLabel", QStringLiteral("Selected files"), palette().color(QPalette::Highlight));
   Legend->addStretch();
   LeftLayout->addLayout(Legend);
@@ -262,22 +273,19 @@ void TMPEGAnalyzeForm::BuildWindow() {
                      FRemoveAPEv2Action, FApplyQualityAction}) {
     auto *B = new QPushButton(FTasksPanel);
     B->setObjectName(A->objectName() + QStringLiteral("Button"));
-    B->setText(A->text());
-    B->setEnabled(A->isEnabled());
-    connect(A, &QAction::changed, B, [A, B] {
+    // A task shows when the file needs it; the button carries the action's state and tooltip.
+    const auto Sync = [A, B] {
       B->setText(A->text());
       B->setEnabled(A->isEnabled());
-    });
+      B->setToolTip(A->toolTip());
+      B->setVisible(IsRecommended(A));
+    };
+    Sync();
+    connect(A, &QAction::changed, B, Sync);
     connect(B, &QPushButton::clicked, A, &QAction::trigger);
     TL->addWidget(B);
   }
   SL->addWidget(FTasksPanel);
-  FAdvertPanel = new QLabel(Summary);
-  FAdvertPanel->setObjectName(QStringLiteral("AdvertPanel"));
-  FAdvertPanel->setWordWrap(true);
-  FAdvertPanel->setText(QStringLiteral("Tunekeep repairs damaged MP3 files and keeps your music library in order."));
-  FAdvertPanel->hide();
-  SL->addWidget(FAdvertPanel);
   SL->addStretch();
   FPages->addTab(Summary, Summary->windowTitle());
 
@@ -286,6 +294,13 @@ void TMPEGAnalyzeForm::BuildWindow() {
   BitratePage->setObjectName(QStringLiteral("BitrateTabSheet"));
   BitratePage->setWindowTitle(QStringLiteral("Bitrate"));
   auto *BL = new QVBoxLayout(BitratePage);
+  // A file of one bitrate throughout gets a sentence instead of a chart with one bar.
+  FSingleBitrateLabel = new QLabel(BitratePage);
+  FSingleBitrateLabel->setObjectName(QStringLiteral("SingleBitrateLabel"));
+  FSingleBitrateLabel->setWordWrap(true);
+  FSingleBitrateLabel->setAlignment(Qt::AlignCenter);
+  FSingleBitrateLabel->hide();
+  BL->addWidget(FSingleBitrateLabel, 1);
   FChartView = new QChartView(BitratePage);
   FChartView->setObjectName(QStringLiteral("BitrateChart"));
   FChartView->setRenderHint(QPainter::Antialiasing);
@@ -372,12 +387,14 @@ void TMPEGAnalyzeForm::RefreshRow(int AIndex) {
     return;
   const TQualityRating Q = FRows[size_t(AIndex)].Quality;
   Item->setIcon(0, QualityIcon(Q));
-  if (Q == TQualityRating::qrNotScanned)
-    Item->setBackground(0, palette().brush(QPalette::Base));
-  else if (Q == TQualityRating::qrGood)
-    Item->setBackground(0, RatingColor(Q).lighter(180));
-  else
-    Item->setBackground(0, RatingColor(TQualityRating::qrBad).lighter(180));
+  Item->setBackground(0, RowColor(Q));
+}
+
+QColor TMPEGAnalyzeForm::RowColor(TQualityRating ARating) const {
+  const QColor Base = palette().color(QPalette::Base);
+  if (ARating == TQualityRating::qrNotScanned || ARating == TQualityRating::qrGood)
+    return Base;
+  return Mix(Base, palette().color(QPalette::Highlight), 0.22);
 }
 
 void TMPEGAnalyzeForm::ScanFiles() {
@@ -433,7 +450,7 @@ void TMPEGAnalyzeForm::ScanFiles() {
     RefreshRow(I);
     AnyBad = AnyBad || FRows[size_t(I)].Quality != TQualityRating::qrGood;
   }
-  FFixErrorsAction->setEnabled(AnyBad);
+  SetRecommended(FFixErrorsAction, AnyBad);
   if (FileCount() > 0 && !FFileList->currentItem())
     SelectRow(0);
   UpdateDetails();
@@ -511,7 +528,23 @@ void TMPEGAnalyzeForm::SelectRow(int AIndex) {
 void TMPEGAnalyzeForm::SetMPEGTasksEnabled(bool AEnabled) {
   for (QAction *A : {FRemoveLeadingBytesAction, FCorrectVBRHeaderAction, FRemoveFileAction, FRemovePicturesAction,
                      FRemoveAPEv2Action})
-    A->setEnabled(AEnabled);
+    SetRecommended(A, AEnabled);
+}
+
+bool TMPEGAnalyzeForm::IsRecommended(const QAction *AAction) { return AAction->property("Recommended").toBool(); }
+
+void TMPEGAnalyzeForm::SetNotAvailable(QAction *AAction, const QString &AWhy) {
+  AAction->setProperty("Available", false);
+  AAction->setEnabled(false);
+  AAction->setToolTip(AWhy);
+}
+
+void TMPEGAnalyzeForm::SetRecommended(QAction *AAction, bool AValue) {
+  AAction->setProperty("Recommended", AValue);
+  if (AAction->property("Available").isValid())
+    Q_EMIT AAction->changed(); // stays disabled; the tasks panel shows or hides it
+  else
+    AAction->setEnabled(AValue);
 }
 
 void TMPEGAnalyzeForm::UpdateDetails() {
@@ -549,37 +582,62 @@ void TMPEGAnalyzeForm::UpdateDetails() {
     FFLACDecoderState->setText(N.FLACState);
     FFLACID3v2Label->setVisible(N.FLACHasID3v2);
     SetMPEGTasksEnabled(false);
-    FApplyQualityAction->setEnabled(true);
+    SetRecommended(FApplyQualityAction, true);
     FTasksPanel->hide();
-    FAdvertPanel->hide();
     FSaveReportAction->setEnabled(true);
     return;
   }
   FFLACPanel->hide();
   FPages->show();
   FTasksPanel->show();
-  FRemoveAPEv2Action->setEnabled(N.BadAPE);
+  SetRecommended(FRemoveAPEv2Action, N.BadAPE);
   FSaveReportAction->setEnabled(true);
   const bool CorrectVBR = !NoFrames && (N.CBRButVBR || N.BrokenXINGHeader || N.IsVBRButNotDetected);
-  FCorrectVBRHeaderAction->setEnabled(CorrectVBR);
-  FRemoveFileAction->setEnabled(N.NullFile);
-  FRemoveLeadingBytesAction->setEnabled(N.IllegalStartData && !N.NullFile && !CorrectVBR &&
-                                        !FFileList->selectedItems().isEmpty());
-  FRemovePicturesAction->setEnabled(N.BadAPICTags);
-  FApplyQualityAction->setEnabled(true);
-  FAdvertPanel->setVisible(N.BadAPE || N.IllegalStartData || CorrectVBR || N.BadAPICTags);
+  SetRecommended(FCorrectVBRHeaderAction, CorrectVBR);
+  SetRecommended(FRemoveFileAction, N.NullFile);
+  SetRecommended(FRemoveLeadingBytesAction,
+                 N.IllegalStartData && !N.NullFile && !CorrectVBR && !FFileList->selectedItems().isEmpty());
+  SetRecommended(FRemovePicturesAction, N.BadAPICTags);
+  SetRecommended(FApplyQualityAction, true);
   UpdateChart(N);
   ShowReport(N);
 }
 
+TMPEGAnalyzeForm::TAxisScale TMPEGAnalyzeForm::RoundAxis(double AMax, int AMaxTicks) {
+  // Steps of 1, 2 or 5 times a power of ten, as few as fit under AMaxTicks intervals.
+  if (AMax <= 0)
+    return {1, 1, 2};
+  const double Raw = AMax / std::max(1, AMaxTicks);
+  const double Power = std::pow(10.0, std::floor(std::log10(Raw)));
+  double Step = Power;
+  for (const double F : {1.0, 2.0, 5.0, 10.0})
+    if (F * Power >= Raw) {
+      Step = F * Power;
+      break;
+    }
+  Step = std::max(1.0, Step);
+  const double Top = std::ceil(AMax / Step) * Step;
+  return {Top, Step, int(std::llround(Top / Step)) + 1};
+}
+
 void TMPEGAnalyzeForm::UpdateChart(const TMPEGNode &ANode) {
+  const bool HasHistogram = ANode.BRCIndex >= 0 && size_t(ANode.BRCIndex) < FBitrateList.size();
+  if (HasHistogram && FBitrateList[size_t(ANode.BRCIndex)]->NumberList.size() == 1) {
+    FSingleBitrateLabel->setText(
+        Fmt(MPEGA(39), {QString::number(FBitrateList[size_t(ANode.BRCIndex)]->NumberList.front()->Number)}));
+    FSingleBitrateLabel->show();
+    FChartView->hide();
+    return;
+  }
+  FSingleBitrateLabel->hide();
+  FChartView->show();
   auto *Chart = new QChart;
   Chart->setTitle(Fmt(MPEGA(9), {QString::number(ANode.Bitrate)}));
   auto *Series = new QBarSeries(Chart);
   Series->setLabelsVisible(true);
   Series->setLabelsFormat(Fmt(MPEGA(17), {QStringLiteral("@value")}));
   int Max = 0;
-  if (ANode.BRCIndex >= 0 && size_t(ANode.BRCIndex) < FBitrateList.size())
+  if (HasHistogram)
     for (const auto &Bar : FBitrateList[size_t(ANode.BRCIndex)]->NumberList) {
       auto *Set = new QBarSet(Fmt(MPEGA(15), {QString::number(Bar->Number), QString::number(Bar->Count)}));
       *Set << Bar->Count;
@@ -590,7 +648,9 @@ void TMPEGAnalyzeForm::UpdateChart(const TMPEGNode &ANode) {
   auto *X = new QBarCategoryAxis(Chart);
   X->append(QStringLiteral("kbps"));
   auto *Y = new QValueAxis(Chart);
-  Y->setRange(0, std::max(1, Max) * 1.1);
+  const TAxisScale Scale = RoundAxis(Max);
+  Y->setRange(0, Scale.Max);
+  Y->setTickCount(Scale.Ticks);
   Y->setLabelFormat(QStringLiteral("%d"));
   Chart->addAxis(X, Qt::AlignBottom);
   Chart->addAxis(Y, Qt::AlignLeft);
@@ -685,16 +745,8 @@ void TMPEGAnalyzeForm::DeleteFiles() {
     FNeedsRefresh = true;
   }
   if (!Kept.isEmpty())
-    Dialogs().Error(this, MPEGA(39) + QLatin1Char('\n') + Kept.join(QLatin1Char('\n')));
+    Dialogs().Error(this, MPEGA(40) + QLatin1Char('\n') + Kept.join(QLatin1Char('\n')));
   UpdateDetails();
 }
 
-void TMPEGAnalyzeForm::ShowProperties() {
-  if (SelectedRows().isEmpty())
-    return;
-  Dialogs().Information(this, MPEGA(38));
-}
-
 void TMPEGAnalyzeForm::ToggleSidebar() { FDetailsPane->setVisible(FDetailsPane->isHidden()); }
-
-void TMPEGAnalyzeForm::NotAvailable() { Dialogs().Information(this, MPEGA(37)); }

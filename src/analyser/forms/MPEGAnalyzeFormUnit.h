@@ -3,6 +3,7 @@
 #include "MPEGAnalyserThreadUnit.h"
 #include "UIBaseFormUnit.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QStringList>
 
@@ -60,6 +61,18 @@ public:
   void SelectRow(int AIndex);
 
   static QIcon QualityIcon(TQualityRating ARating);
+  // The background of a row of this rating, from the window's palette.
+  QColor RowColor(TQualityRating ARating) const;
+  // Whether the selected file would need the task (the tasks panel shows it then).
+  static bool IsRecommended(const QAction *AAction);
+
+  // A value axis from 0 with round steps (1, 2 or 5 times a power of ten).
+  struct TAxisScale {
+    double Max;
+    double Step;
+    int Ticks;
+  };
+  static TAxisScale RoundAxis(double AMax, int AMaxTicks = 6);
 
 private:
   QAction *MakeAction(const char *AName, const QString &AText);
@@ -72,14 +85,15 @@ private:
   void ShowReport(const TMPEGNode &ANode);
   QString TempReportName() const;
   void SetMPEGTasksEnabled(bool AEnabled);
+  // Tasks this version cannot carry out stay disabled with AWhy as their tooltip.
+  static void SetNotAvailable(QAction *AAction, const QString &AWhy);
+  void SetRecommended(QAction *AAction, bool AValue);
 
   void SaveReport();
   void SaveAllReports();
   void SaveBadFiles();
   void DeleteFiles();
-  void ShowProperties();
   void ToggleSidebar();
-  void NotAvailable();
 
   std::vector<TMPEGNode> FRows;
   TBitrateList FBitrateList;
@@ -100,7 +114,6 @@ private:
   QLabel *FXingLabel = nullptr;
   QLabel *FSummaryIcon = nullptr;
   QGroupBox *FTasksPanel = nullptr;
-  QLabel *FAdvertPanel = nullptr;
   QLabel *FFLACSummaryLabel = nullptr;
   QLabel *FFLACErrorMessageLabel = nullptr;
   QLabel *FFLACErrorMessage = nullptr;
@@ -108,6 +121,7 @@ private:
   QLabel *FFLACDecoderState = nullptr;
   QLabel *FFLACID3v2Label = nullptr;
   QChartView *FChartView = nullptr;
+  QLabel *FSingleBitrateLabel = nullptr;
   QTextBrowser *FBrowser = nullptr;
 
   QAction *FSaveReportAction = nullptr;
@@ -123,4 +137,6 @@ private:
   QAction *FRemoveAPEv2Action = nullptr;
   QAction *FApplyQualityAction = nullptr;
   QAction *FFixErrorsAction = nullptr;
+  // Commands this version cannot carry out, with the "MPEGA" text that says so.
+  QList<std::pair<QAction *, int>> FNotAvailable;
 };

@@ -1,6 +1,7 @@
 #include "BrowseForFolderFormUnit.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -96,9 +97,28 @@ QString TBrowseForFolderForm::Result() const {
   return Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/');
 }
 
+TBrowseForFolderForm::TFolderDialog &TBrowseForFolderForm::FolderDialog() {
+  static TFolderDialog Dialog = [](QWidget *AParent, const QString &ACaption, const QString &AInitial) {
+    return QFileDialog::getExistingDirectory(AParent, ACaption, AInitial, QFileDialog::ShowDirsOnly);
+  };
+  return Dialog;
+}
+
 bool TBrowseForFolderForm::SelectFolder(const QString &AInitial, QString &AResult, bool ANewButton,
                                         bool ACustomVisible, QWidget *AParent) {
   AResult.clear();
+  if (!ACustomVisible) {
+    // The caption in the user's language, as this window would show it.
+    QWidget Probe;
+    Probe.setObjectName(QStringLiteral("BrowseForFolderForm"));
+    Probe.setWindowTitle(QStringLiteral("Browse For Folder"));
+    TUIFormHelper::Translate(&Probe);
+    const QString Folder = FolderDialog()(AParent, Probe.windowTitle(), AInitial);
+    if (Folder.isEmpty())
+      return false;
+    AResult = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
+    return true;
+  }
   TBrowseForFolderForm Form(AParent);
   Form.NewFolderButton->setVisible(ANewButton);
   Form.CustomFolderLabel->setVisible(ACustomVisible);

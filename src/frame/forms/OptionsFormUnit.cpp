@@ -76,7 +76,7 @@ TOptionsForm::TOptionsForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("Optio
   VersionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   CheckUpdatesButton = new QPushButton(QStringLiteral("Check for Updates..."), ClientArea());
   CheckUpdatesButton->setObjectName(QStringLiteral("CheckUpdatesButton"));
-  CheckUpdatesButton->setEnabled(false); // no update service yet
+  CheckUpdatesButton->setEnabled(bool(CheckForUpdatesFunction()));
   Bottom->addWidget(VersionLabel);
   Bottom->addStretch(1);
   Bottom->addWidget(CheckUpdatesButton);
@@ -99,6 +99,10 @@ TOptionsForm::TOptionsForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("Optio
     accept();
   });
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(CheckUpdatesButton, &QPushButton::clicked, this, [this] {
+    if (const TCheckForUpdatesFunction Check = CheckForUpdatesFunction())
+      Check(this);
+  });
   connect(ChangeLanguageButton, &QPushButton::clicked, this, &TOptionsForm::ChangeLanguage);
   connect(BrowseButton, &QPushButton::clicked, this, [this] {
     QString Folder;
@@ -109,6 +113,11 @@ TOptionsForm::TOptionsForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("Optio
   layout()->activate();
   FinishCreate();
   Load();
+}
+
+TOptionsForm::TCheckForUpdatesFunction &TOptionsForm::CheckForUpdatesFunction() {
+  static TCheckForUpdatesFunction Function;
+  return Function;
 }
 
 QString TOptionsForm::VersionText() {

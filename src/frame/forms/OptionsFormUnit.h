@@ -2,6 +2,8 @@
 
 #include "UIBaseFormUnit.h"
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +23,10 @@ public:
   // The language list; a choice is stored at once and closes this window as cancelled.
   void ChangeLanguage();
   static QString VersionText();
+  // "Check for Updates...": the update check lives above this window and is wired in by the
+  // program; without it the button stays disabled.
+  using TCheckForUpdatesFunction = std::function<void(TOptionsForm *AForm)>;
+  static TCheckForUpdatesFunction &CheckForUpdatesFunction();
 
   QSpinBox *SilenceSpinEdit;
   QCheckBox *WarnMixedCheckBox;

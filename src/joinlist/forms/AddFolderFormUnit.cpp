@@ -1,28 +1,70 @@
 #include "AddFolderFormUnit.h"
 
+#include "AudioFileTypesUnit.h"
 #include "RecursiveScanUnit.h"
 #include "SWGlobalUnit.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-TCheckableFolderModel::TCheckableFolderModel(QObject *AParent) : QIdentityProxyModel(AParent) {}
+namespace {
+
+const QString LastFolderKey = QStringLiteral("AddFolderLastFolder");
+
+// Tree order: folder by folder from the root, names in natural order.
+bool TreeLess(const QString &A, const QString &B) {
+  const QStringList PA = A.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  const QStringList PB = B.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  for (qsizetype I = 0; I < std::min(PA.size(), PB.size()); ++I)
+    if (PA[I] != PB[I])
+      return TRecursiveScan::NaturalLess(PA[I], PB[I]);
+  return PA.size() < PB.size();
+}
+
+} // namespace
+
+TCheckableFolderModel::TCheckableFolderModel(QObject *AParent) : QSortFilterProxyModel(AParent) {
+  // Folders in natural order, as the scan takes them; folders listed later fall into place.
+  setDynamicSortFilter(true);
+  sort(0, Qt::AscendingOrder);
+}
+
+bool TCheckableFolderModel::lessThan(const QModelIndex &ALeft, const QModelIndex &ARight) const {
+  return TRecursiveScan::NaturalLess(ALeft.data(QFileSystemModel::FileNameRole).toString(),
+                                     ARight.data(QFileSystemModel::FileNameRole).toString());
+}
+
+bool TCheckableFolderModel::IsHiddenSystemFolder(const QString &APath) {
+  const QString P = QDir::cleanPath(APath);
+  return P == QLatin1String("/proc") || P == QLatin1String("/sys") || P == QLatin1String("/dev");
+}
+
+bool TCheckableFolderModel::filterAcceptsRow(int ASourceRow, const QModelIndex &ASourceParent) const {
+  const QModelIndex Index = sourceModel()->index(ASourceRow, 0, ASourceParent);
+  return !IsHiddenSystemFolder(Index.data(QFileSystemModel::FilePathRole).toString());
+}
 
 QString TCheckableFolderModel::PathOf(const QModelIndex &AIndex) const {
-  auto *Source = qobject_cast<QFileSystemModel *>(sourceModel());
-  return Source ? QDir::cleanPath(Source->filePath(mapToSource(AIndex))) : QString();
+  return QDir::cleanPath(QSortFilterProxyModel::data(AIndex, QFileSystemModel::FilePathRole).toString());
 }
 
 QString TCheckableFolderModel::ParentOf(const QString &APath) {
@@ -80,12 +122,8 @@ void TCheckableFolderModel::SetState(const QString &APath, Qt::CheckState AState
       return;
     }
   }
-  NotifyAll();
-}
-
-void TCheckableFolderModel::NotifyAll() {
-  // States change far away from the clicked row; repaint the check column of every loaded row.
-  Q_EMIT layoutChanged();
+  // States change far away from the clicked row.
+  Q_EMIT StatesChanged();
 }
 
 QStringList TCheckableFolderModel::SelectedFolders() const {
@@ -98,19 +136,19 @@ QStringList TCheckableFolderModel::SelectedFolders() const {
       continue;
     Result.append(It.key());
   }
-  std::sort(Result.begin(), Result.end());
+  std::sort(Result.begin(), Result.end(), TreeLess);
   return Result;
 }
 
 QVariant TCheckableFolderModel::data(const QModelIndex &AIndex, int ARole) const {
   if (ARole == Qt::CheckStateRole && AIndex.column() == 0)
     return State(PathOf(AIndex));
-  return QIdentityProxyModel::data(AIndex, ARole);
+  return QSortFilterProxyModel::data(AIndex, ARole);
 }
 
 bool TCheckableFolderModel::setData(const QModelIndex &AIndex, const QVariant &AValue, int ARole) {
   if (ARole != Qt::CheckStateRole || AIndex.column() != 0)
-    return QIdentityProxyModel::setData(AIndex, AValue, ARole);
+    return QSortFilterProxyModel::setData(AIndex, AValue, ARole);
   // A click on a mixed box checks the folder.
   const auto NewState = Qt::CheckState(AValue.toInt());
   SetState(PathOf(AIndex), NewState == Qt::Unchecked ? Qt::Unchecked : Qt::Checked);
@@ -118,16 +156,33 @@ bool TCheckableFolderModel::setData(const QModelIndex &AIndex, const QVariant &A
 }
 
 Qt::ItemFlags TCheckableFolderModel::flags(const QModelIndex &AIndex) const {
-  Qt::ItemFlags F = QIdentityProxyModel::flags(AIndex);
+  Qt::ItemFlags F = QSortFilterProxyModel::flags(AIndex);
   if (AIndex.column() == 0)
     F |= Qt::ItemIsUserCheckable;
   return F;
 }
 
-const TAddFolderForm::TFileTypeRow TAddFolderForm::FileTypeRows[10] = {
-    {1, "*.MP3;*.MP2"}, {2, "*.FLAC;*.FLA"}, {3, "*.M4A;*.M4P;*.MP4;*.M4B"}, {6, "*.MPC;*.MP+"},
-    {7, "*.OGG"},       {8, "*.WMA"},        {10, "*.APE"},                  {12, "*.WAV;*.WAVE"},
-    {13, "*.WV;*.WVC"}, {0, "*.AAC"}};
+QList<std::pair<QString, QString>> TAddFolderForm::MediaPlaces() {
+  // Where the desktop mounts discs and sticks: /media/<user>/<name>, /run/media/<user>/<name>,
+  // and by hand /mnt/<name>.
+  const auto IsMediaPlace = [](const QString &ARoot) {
+    const QStringList Parts = ARoot.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return (Parts.size() == 3 && Parts[0] == QLatin1String("media")) ||
+           (Parts.size() == 4 && Parts[0] == QLatin1String("run") && Parts[1] == QLatin1String("media")) ||
+           (Parts.size() == 2 && Parts[0] == QLatin1String("mnt"));
+  };
+  QList<std::pair<QString, QString>> Places;
+  for (const QStorageInfo &V : QStorageInfo::mountedVolumes()) {
+    const QString Root = V.rootPath();
+    if (!V.isValid() || !V.isReady() || !IsMediaPlace(Root))
+      continue;
+    Places.append({V.displayName().isEmpty() || V.displayName() == Root ? QFileInfo(Root).fileName() : V.displayName(),
+                   Root});
+  }
+  std::sort(Places.begin(), Places.end(),
+            [](const auto &A, const auto &B) { return TRecursiveScan::NaturalLess(A.first, B.first); });
+  return Places;
+}
 
 TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("AddFolderForm"), AParent) {
   setWindowTitle(QStringLiteral("Add Folders"));
@@ -135,13 +190,59 @@ TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("A
   SetCenterOnParent(true);
   auto *Layout = new QVBoxLayout(ClientArea());
   Layout->setContentsMargins(12, 12, 12, 12);
-  auto *Middle = new QHBoxLayout;
 
   FolderModel = new QFileSystemModel(this);
   FolderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   FolderModel->setRootPath(QDir::rootPath());
   CheckModel = new TCheckableFolderModel(this);
   CheckModel->setSourceModel(FolderModel);
+
+  // The standard places, one click each.
+  PlacesBar = new QWidget(ClientArea());
+  PlacesBar->setObjectName(QStringLiteral("PlacesBar"));
+  auto *Places = new QHBoxLayout(PlacesBar);
+  Places->setContentsMargins(0, 0, 0, 0);
+  const auto AddPlace = [this, Places](const char *AName, const QString &AText, const QIcon &AIcon, const QString &APath) {
+    auto *B = new QToolButton(PlacesBar);
+    B->setObjectName(QLatin1String(AName));
+    B->setText(AText);
+    B->setToolTip(APath);
+    B->setIcon(AIcon);
+    B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    B->setAutoRaise(true);
+    connect(B, &QToolButton::clicked, this, [this, APath] { GoTo(APath); });
+    Places->addWidget(B);
+  };
+  AddPlace("HomePlaceButton", QStringLiteral("Home"),
+           QIcon::fromTheme(QStringLiteral("user-home"), style()->standardIcon(QStyle::SP_DirHomeIcon)), QDir::homePath());
+  const QString Music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  if (!Music.isEmpty() && QFileInfo(Music).isDir() && QDir::cleanPath(Music) != QDir::cleanPath(QDir::homePath()))
+    AddPlace("MusicPlaceButton", QStringLiteral("Music"),
+             QIcon::fromTheme(QStringLiteral("folder-music"), style()->standardIcon(QStyle::SP_DirIcon)), Music);
+  for (const auto &[Name, Path] : MediaPlaces())
+    AddPlace("MediaPlaceButton", Name,
+             QIcon::fromTheme(QStringLiteral("drive-removable-media"), style()->standardIcon(QStyle::SP_DriveHDIcon)), Path);
+  Places->addStretch(1);
+  Layout->addWidget(PlacesBar);
+
+  auto *PathRow = new QHBoxLayout;
+  auto *PathLabel = new QLabel(QStringLiteral("&Folder:"), ClientArea());
+  PathLabel->setObjectName(QStringLiteral("PathLabel"));
+  PathEdit = new QLineEdit(ClientArea());
+  PathEdit->setObjectName(QStringLiteral("PathEdit"));
+  PathEdit->setClearButtonEnabled(true);
+  auto *Completer = new QCompleter(this);
+  auto *CompleterModel = new QFileSystemModel(Completer);
+  CompleterModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  CompleterModel->setRootPath(QDir::rootPath());
+  Completer->setModel(CompleterModel);
+  PathEdit->setCompleter(Completer);
+  PathLabel->setBuddy(PathEdit);
+  PathRow->addWidget(PathLabel);
+  PathRow->addWidget(PathEdit, 1);
+  Layout->addLayout(PathRow);
+
+  auto *Middle = new QHBoxLayout;
   FolderTree = new QTreeView(ClientArea());
   FolderTree->setObjectName(QStringLiteral("FolderTree"));
   FolderTree->setModel(CheckModel);
@@ -149,11 +250,14 @@ TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("A
     FolderTree->hideColumn(I);
   FolderTree->setHeaderHidden(true);
   FolderTree->setRootIndex(CheckModel->mapFromSource(FolderModel->index(QDir::rootPath())));
-  const QModelIndex Home = CheckModel->mapFromSource(FolderModel->index(QDir::homePath()));
-  FolderTree->setCurrentIndex(Home);
-  FolderTree->expand(Home);
-  FolderTree->scrollTo(Home, QAbstractItemView::PositionAtTop);
+  connect(CheckModel, &TCheckableFolderModel::StatesChanged, FolderTree->viewport(), qOverload<>(&QWidget::update));
   Middle->addWidget(FolderTree, 1);
+  // Typing a path (Enter) goes there; moving in the tree shows where it is.
+  PathEdit->installEventFilter(this);
+  connect(FolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &ACurrent) {
+    if (ACurrent.isValid() && !PathEdit->hasFocus())
+      PathEdit->setText(DisplayPath(CurrentFolder()));
+  });
 
   FileTypesPanel = new QWidget(ClientArea());
   FileTypesPanel->setObjectName(QStringLiteral("FileTypesPanel"));
@@ -166,18 +270,15 @@ TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("A
   const TSWGlobal *Global = TSWGlobal::Instance();
   const QString Formats = Global ? Global->Reg().GetString(QStringLiteral("AddFolderFormats")).toUpper()
                                  : TSWSession::AllAudioFilesFilter().toUpper();
-  for (const TFileTypeRow &Row : FileTypeRows) {
-    const QString Patterns = QLatin1String(Row.Patterns);
-    const QString Text = Row.FormatIndex == 0 ? QStringLiteral("AAC")
-                         : Global             ? Global->TM().FormatString(Row.FormatIndex)
-                                              : Patterns;
-    auto *Item = new QListWidgetItem(
-        QStringLiteral("%1 (%2)").arg(Text, Patterns.toLower().replace(QLatin1Char(';'), QStringLiteral(", "))),
-        FileTypesList);
+  for (const TAudioFileType &Type : AudioFileTypes()) {
+    const QString Patterns = QLatin1String(Type.Patterns);
+    auto *Item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(Type.Text(), Type.PatternList().join(QStringLiteral(", "))),
+                                     FileTypesList);
     Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
     Item->setCheckState(Formats.contains(Patterns) ? Qt::Checked : Qt::Unchecked);
     Item->setData(Qt::UserRole, Patterns);
   }
+  TypesLabel->setBuddy(FileTypesList);
   Types->addWidget(TypesLabel);
   Types->addWidget(FileTypesList, 1);
   // Wide enough for the longest row, so no pattern is cut off.
@@ -206,9 +307,56 @@ TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("A
   });
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   setMinimumSize(466, 438);
-  resize(560, 520);
+  resize(600, 560);
   FinishCreate();
   SetAdvancedShown(false);
+
+  const QString Last = Global ? Global->Reg().GetString(LastFolderKey) : QString();
+  if (Last.isEmpty() || !GoTo(Last))
+    GoTo(QDir::homePath());
+}
+
+bool TAddFolderForm::eventFilter(QObject *AWatched, QEvent *AEvent) {
+  // Enter in the path box goes to the path; it does not close the window.
+  if (AWatched == PathEdit && AEvent->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent *>(AEvent)->key();
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+      if (!GoTo(PathEdit->text()))
+        PathEdit->selectAll();
+      return true;
+    }
+  }
+  return TUIBaseForm::eventFilter(AWatched, AEvent);
+}
+
+bool TAddFolderForm::GoTo(const QString &APath) {
+  QString Path = APath.trimmed();
+  if (Path.startsWith(QLatin1Char('~')))
+    Path = QDir::homePath() + Path.mid(1);
+  Path = QDir::cleanPath(Path);
+  if (Path.isEmpty() || !QFileInfo(Path).isDir() || TCheckableFolderModel::IsHiddenSystemFolder(Path))
+    return false;
+  const QModelIndex Index = CheckModel->mapFromSource(FolderModel->index(Path));
+  if (!Index.isValid())
+    return false;
+  FolderTree->setCurrentIndex(Index);
+  FolderTree->expand(Index);
+  FolderTree->scrollTo(Index, QAbstractItemView::PositionAtTop);
+  PathEdit->setText(DisplayPath(Path));
+  return true;
+}
+
+QString TAddFolderForm::DisplayPath(const QString &APath) {
+  // Below the home folder, as the shell writes it.
+  const QString Home = QDir::cleanPath(QDir::homePath());
+  if (Home != QLatin1String("/") && (APath == Home || APath.startsWith(Home + QLatin1Char('/'))))
+    return QLatin1Char('~') + APath.mid(Home.size());
+  return APath;
+}
+
+QString TAddFolderForm::CurrentFolder() const {
+  const QModelIndex Index = FolderTree->currentIndex();
+  return Index.isValid() ? QDir::cleanPath(Index.data(QFileSystemModel::FilePathRole).toString()) : QString();
 }
 
 void TAddFolderForm::SetAdvancedShown(bool AShown) {
@@ -237,30 +385,37 @@ QString TAddFolderForm::CheckedPatterns() const {
   return Result;
 }
 
-QStringList TAddFolderForm::CollectFiles() {
+std::vector<TJoinListSource> TAddFolderForm::SelectedSources() const {
   const QString Patterns = CheckedPatterns();
-  if (TSWGlobal *Global = TSWGlobal::Instance())
-    Global->Reg().SetString(QStringLiteral("AddFolderFormats"), Patterns);
-  QStringList Files;
-  TRecursiveScan Scan;
-  Scan.SetOnProgress([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-  for (const QString &Folder : CheckModel->SelectedFolders()) {
-    if (CheckModel->State(Folder) == Qt::Checked)
-      Scan.AddDirectories(Folder, Patterns);
-    else
-      Scan.AddSingleDirectory(Folder, Patterns);
-    Files += Scan.FileList();
-  }
-  return Files;
+  std::vector<TJoinListSource> Sources;
+  for (const QString &Folder : CheckModel->SelectedFolders())
+    Sources.push_back({Folder,
+                       CheckModel->State(Folder) == Qt::Checked ? TJoinListSource::TKind::skTree
+                                                                : TJoinListSource::TKind::skFolder,
+                       Patterns});
+  return Sources;
 }
 
-bool TAddFolderForm::AddFolder(QStringList &AFileList, QWidget *AParent) {
-  AFileList.clear();
+void TAddFolderForm::StoreChoices() {
+  TSWGlobal *Global = TSWGlobal::Instance();
+  if (!Global)
+    return;
+  Global->Reg().SetString(QStringLiteral("AddFolderFormats"), CheckedPatterns());
+  if (const QString Folder = CurrentFolder(); !Folder.isEmpty())
+    Global->Reg().SetString(LastFolderKey, Folder);
+}
+
+QStringList TAddFolderForm::CollectFiles() {
+  StoreChoices();
+  return TJoinListLoader::CollectFiles(SelectedSources(), nullptr);
+}
+
+bool TAddFolderForm::AddFolder(std::vector<TJoinListSource> &ASources, QWidget *AParent) {
+  ASources.clear();
   TAddFolderForm Form(AParent);
   if (Form.exec() != QDialog::Accepted)
     return false;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  AFileList = Form.CollectFiles();
-  QApplication::restoreOverrideCursor();
+  Form.StoreChoices();
+  ASources = Form.SelectedSources();
   return true;
 }

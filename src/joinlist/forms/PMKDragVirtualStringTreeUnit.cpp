@@ -26,6 +26,14 @@ public:
     const bool Tinted = AIndex.row() % 2 == 0 || AIndex.column() == FView->SortColumn();
     AOption->backgroundBrush = Tinted ? TPMKDragVirtualStringTree::OddRowColor() : QColor(Qt::white);
     AOption->palette.setColor(QPalette::Text, TPMKDragVirtualStringTree::TextColor());
+    // A file that cannot be joined carries a warning sign; its tooltip says why.
+    if (AIndex.column() == TJoinListModel::colFilename &&
+        !AIndex.data(TJoinListModel::ProblemRole).toString().isEmpty()) {
+      AOption->icon = FView->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, FView);
+      AOption->features |= QStyleOptionViewItem::HasDecoration;
+      const int Size = FView->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, FView);
+      AOption->decorationSize = QSize(Size, Size);
+    }
   }
   QSize sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override {
     QSize S = QStyledItemDelegate::sizeHint(AOption, AIndex);
@@ -59,6 +67,16 @@ TPMKDragVirtualStringTree::TPMKDragVirtualStringTree(QWidget *AParent) : QTreeVi
   header()->setStretchLastSection(false);
   header()->setHighlightSections(false);
   connect(header(), &QHeaderView::sectionClicked, this, &TPMKDragVirtualStringTree::ClickColumn);
+  // A column the user widens or narrows changes what the fill column may take; the fill column
+  // itself, set by hand, keeps that width as its own.
+  connect(header(), &QHeaderView::sectionResized, this, [this](int ASection, int, int) {
+    if (FAdjustingFill)
+      return;
+    if (ASection == FFillColumn)
+      FFillExtra = 0;
+    else
+      AdjustFillColumn();
+  });
   header()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
     QMenu *Menu = CreateColumnMenu(this);
@@ -106,6 +124,7 @@ void TPMKDragVirtualStringTree::SetJoinModel(TJoinListModel *AModel) {
   connect(AModel, &QAbstractItemModel::rowsInserted, viewport(), qOverload<>(&QWidget::update));
   connect(AModel, &QAbstractItemModel::rowsRemoved, viewport(), qOverload<>(&QWidget::update));
   connect(AModel, &QAbstractItemModel::modelReset, viewport(), qOverload<>(&QWidget::update));
+  connect(AModel, &TJoinListModel::SortStateChanged, this, &TPMKDragVirtualStringTree::ShowSortState);
 }
 
 void TPMKDragVirtualStringTree::SetEmptyTexts(const QString &ACaption, const QString &ADescription) {
@@ -166,25 +185,59 @@ void TPMKDragVirtualStringTree::InvertSelection() {
 
 void TPMKDragVirtualStringTree::SelectNone() { selectionModel()->clearSelection(); }
 
+int TPMKDragVirtualStringTree::SortColumn() const { return FModel ? FModel->SortColumn() : -1; }
+
+Qt::SortOrder TPMKDragVirtualStringTree::SortDirection() const {
+  return FModel ? FModel->SortOrder() : Qt::AscendingOrder;
+}
+
 void TPMKDragVirtualStringTree::ClickColumn(int AColumn) {
-  if (AColumn == FSortColumn)
-    FSortOrder = FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-  else
-    FSortOrder = Qt::AscendingOrder;
-  FSortColumn = AColumn;
-  header()->setSortIndicatorShown(true);
-  header()->setSortIndicator(AColumn, FSortOrder);
-  if (FModel)
-    FModel->SortByColumn(AColumn, FSortOrder);
-  viewport()->update();
+  if (!FModel)
+    return;
+  const Qt::SortOrder Order = AColumn == FModel->SortColumn() && FModel->SortOrder() == Qt::AscendingOrder
+                                  ? Qt::DescendingOrder
+                                  : Qt::AscendingOrder;
+  FModel->SortByColumn(AColumn, Order);
 }
 
 void TPMKDragVirtualStringTree::ResetSortColumn() {
-  FSortColumn = -1;
-  FSortOrder = Qt::AscendingOrder;
-  header()->setSortIndicatorShown(false);
-  header()->setSortIndicator(-1, Qt::AscendingOrder);
+  if (FModel)
+    FModel->ForgetSort();
+  ShowSortState();
+}
+
+bool TPMKDragVirtualStringTree::UndoSort() { return FModel && FModel->UndoSort(); }
+
+void TPMKDragVirtualStringTree::ShowSortState() {
+  const int Column = SortColumn();
+  header()->setSortIndicatorShown(Column >= 0);
+  header()->setSortIndicator(Column, SortDirection());
   viewport()->update();
+}
+
+void TPMKDragVirtualStringTree::SetFillColumn(int AColumn) {
+  FFillColumn = AColumn;
+  FFillExtra = 0;
+  AdjustFillColumn();
+}
+
+void TPMKDragVirtualStringTree::AdjustFillColumn() {
+  if (FFillColumn < 0 || FFillColumn >= header()->count() || header()->isSectionHidden(FFillColumn))
+    return;
+  const int Own = header()->sectionSize(FFillColumn) - FFillExtra;
+  const int Others = header()->length() - header()->sectionSize(FFillColumn);
+  const int Extra = std::max(0, viewport()->width() - Others - Own);
+  if (Extra == FFillExtra)
+    return;
+  FAdjustingFill = true;
+  header()->resizeSection(FFillColumn, Own + Extra);
+  FAdjustingFill = false;
+  FFillExtra = Extra;
+}
+
+void TPMKDragVirtualStringTree::resizeEvent(QResizeEvent *AEvent) {
+  QTreeView::resizeEvent(AEvent);
+  AdjustFillColumn();
 }
 
 void TPMKDragVirtualStringTree::paintEvent(QPaintEvent *AEvent) {

@@ -42,11 +42,19 @@ public:
   void InvertSelection();
   void SelectNone();
 
-  int SortColumn() const { return FSortColumn; }
-  Qt::SortOrder SortDirection() const { return FSortOrder; }
+  // The sort state lives in the model; the header shows it.
+  int SortColumn() const;
+  Qt::SortOrder SortDirection() const;
   // A click on the sort column flips the direction; another column becomes the sort column.
   void ClickColumn(int AColumn);
   void ResetSortColumn();
+  bool UndoSort();
+  // The column that takes the width the others leave free, so that the columns always fill the
+  // list (a maximised window included); -1: none.
+  void SetFillColumn(int AColumn);
+  // The width the fill column has been given beyond its own (kept out of the stored layout).
+  int FillExtra() const { return FFillExtra; }
+  void AdjustFillColumn();
   // The header's pop-up menu: one checkable entry per column; the last visible column stays.
   QMenu *CreateColumnMenu(QWidget *AParent);
   void SetColumnVisible(int AColumn, bool AVisible);
@@ -82,14 +90,17 @@ protected:
   void dropEvent(QDropEvent *AEvent) override;
   void selectionChanged(const QItemSelection &ASelected, const QItemSelection &ADeselected) override;
   void contextMenuEvent(QContextMenuEvent *AEvent) override;
+  void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
+  void ShowSortState();
   TJoinListModel *FModel = nullptr;
   IDropListener *FDropListener = nullptr;
   QString FNoFilesCaption;
   QString FNoFilesDesc;
-  int FSortColumn = -1;
-  Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+  int FFillColumn = -1;
+  int FFillExtra = 0;
+  bool FAdjustingFill = false;
   // Live drag state.
   bool FPressedOnSelection = false;
   bool FInternalMove = false;

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+
 TPMKSpinEditXP::TPMKSpinEditXP(QWidget *AParent) : QAbstractSpinBox(AParent) {
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
@@ -15,14 +17,20 @@ int TPMKSpinEditXP::Value() const {
   return Ok ? V : -1;
 }
 
-void TPMKSpinEditXP::SetValue(int AValue) { lineEdit()->setText(QString::number(AValue)); }
+// A negative value is no value: the field stays blank rather than showing "-1".
+void TPMKSpinEditXP::SetValue(int AValue) {
+  if (AValue < 0)
+    lineEdit()->clear();
+  else
+    lineEdit()->setText(QString::number(AValue));
+}
 
 void TPMKSpinEditXP::Clear() { lineEdit()->clear(); }
 
 void TPMKSpinEditXP::stepBy(int ASteps) {
   bool Ok = false;
   const int V = lineEdit()->text().trimmed().toInt(&Ok);
-  SetValue((Ok ? V : 0) + ASteps);
+  SetValue(std::max(0, (Ok ? V : 0) + ASteps));
 }
 
 QValidator::State TPMKSpinEditXP::validate(QString &AInput, int &APos) const {

@@ -4,9 +4,12 @@
 #include "SWApplicationUnit.h"
 
 #include "AACSettingsFormUnit.h"
+#include "AboutFormUnit.h"
 #include "AddFolderFormUnit.h"
+#include "AudioFileTypesUnit.h"
 #include "EncodeThreadUnit.h"
 #include "FLACSettingsFormUnit.h"
+#include "HelpFormUnit.h"
 #include "JoinListModelUnit.h"
 #include "MP3SettingsFormUnit.h"
 #include "MPCSettingsFormUnit.h"
@@ -40,6 +43,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
@@ -60,14 +65,18 @@ QIcon ThemeIcon(const char *AName, QStyle::StandardPixmap AFallback, const QWidg
   return QIcon::fromTheme(QLatin1String(AName), AWidget->style()->standardIcon(AFallback));
 }
 
-// Restores the normal cursor when it goes out of scope, whatever happens in between.
-class TBusyCursor {
-public:
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-  TBusyCursor(const TBusyCursor &) = delete;
-  TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
+QString MPEGA(int AIndex) { return Global() ? Global()->TM().MPEGAString(AIndex) : QString(); }
+
+// A caption without its mnemonic marks, as toolbar buttons show it ("&&" is one "&").
+QString WithoutMnemonic(const QString &AText) {
+  QString Result;
+  for (qsizetype I = 0; I < AText.size(); ++I) {
+    if (AText[I] == QLatin1Char('&') && I + 1 < AText.size())
+      ++I;
+    Result += AText[I];
+  }
+  return Result;
+}
 
 } // namespace
 
@@ -87,7 +96,9 @@ TSPWMainForm::THooks &TSPWMainForm::Hooks() {
       return Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty() ? Dialog.selectedFiles().first()
                                                                                      : QString();
     };
-    H.AddFolder = [](QWidget *AParent, QStringList &AFiles) { return TAddFolderForm::AddFolder(AFiles, AParent); };
+    H.AddFolder = [](QWidget *AParent, std::vector<TJoinListSource> &ASources) {
+      return TAddFolderForm::AddFolder(ASources, AParent);
+    };
     return H;
   }();
   return Instance;
@@ -100,16 +111,30 @@ TSPWMainForm::TSPWMainForm(QWidget *AParent)
   setAcceptDrops(false);
   CreateActions();
   CreateControls();
+  CreateMenus();
+  FLoader = new TJoinListLoader(this);
+  connect(FLoader, &TJoinListLoader::Progress, this, &TSPWMainForm::LoadProgress);
+  connect(FLoader, &TJoinListLoader::RowsReady, this, &TSPWMainForm::LoadRowsReady);
+  connect(FLoader, &TJoinListLoader::Finished, this, &TSPWMainForm::LoadFinished);
   // The audio library needs no start-up here: decoders are opened per file.
   FBASSInited = true;
   TUIFormHelper::Translate(this);
-  // Buttons and the toolbar show the whole caption, ellipsis included.
+  // Buttons and the toolbar show the whole caption, ellipsis included, without the menus'
+  // mnemonics (Alt and a letter belongs to the menu bar and the labels).
   for (QAction *A : findChildren<QAction *>())
-    A->setIconText(A->text());
+    A->setIconText(WithoutMnemonic(A->text()));
+  // Commands this version cannot carry out yet say so instead of answering when used.
+  if (!FHooks.ShowProperties) {
+    PropertiesAction->setEnabled(false);
+    PropertiesAction->setToolTip(MPEGA(38));
+  }
+  ChangeAction->setEnabled(false);
+  ChangeAction->setToolTip(MPEGA(37));
   // The side panel is never narrower than its longest caption.
   RSBPanel->setMinimumWidth(std::max(200, CapitalizeCheckBox->sizeHint().width() + 24));
   ReadSettings();
-  FFitFileNameColumn = !LoadColumnLayout();
+  LoadColumnLayout();
+  VST->SetFillColumn(TJoinListModel::colFilename);
   FNoFilesCaption = Misc(11);
   FNoFilesDesc = Misc(12);
   VST->SetEmptyTexts(FNoFilesCaption, FNoFilesDesc);
@@ -146,6 +171,10 @@ void TSPWMainForm::CreateActions() {
   StopThreadAction = Make("StopThreadAction", "Cancel");
   MinimizeAction = Make("MinimizeAction", "Minimize");
   HelpItem = Make("HelpItem", "Help", ThemeIcon("help-contents", QStyle::SP_DialogHelpButton, this));
+  QuitAction = Make("QuitAction", "Quit", ThemeIcon("application-exit", QStyle::SP_DialogCloseButton, this));
+  UndoSortAction = Make("UndoSortAction", "Undo Sort", ThemeIcon("edit-undo", QStyle::SP_ArrowBack, this));
+  ManualAction = Make("ManualAction", "Manual", ThemeIcon("help-contents", QStyle::SP_DialogHelpButton, this));
+  AboutAction = Make("AboutAction", "About Splicewell", ThemeIcon("help-about", QStyle::SP_MessageBoxInformation, this));
 
   AddFilesAction->setShortcut(QKeySequence::Open);
   SelectAllAction->setShortcut(QKeySequence::SelectAll);
@@ -158,7 +187,11 @@ void TSPWMainForm::CreateActions() {
     if (!OptionsKeys.contains(K))
       OptionsKeys.append(K);
   OptionsAction->setShortcuts(OptionsKeys);
-  // There is no menu bar: every command of the toolbar has a key of its own.
+  // The keys every desktop uses, whatever the platform theme reports.
+  QuitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  UndoSortAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  ManualAction->setShortcut(QKeySequence(Qt::Key_F1));
+  // Every command of the toolbar has a key of its own as well.
   AddFoldersAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   JoinAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
   PropertiesAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
@@ -179,6 +212,46 @@ void TSPWMainForm::CreateActions() {
   connect(MoveDownAction, &QAction::triggered, this, &TSPWMainForm::MoveDownActionExecute);
   connect(StopThreadAction, &QAction::triggered, this, &TSPWMainForm::StopThreadActionExecute);
   connect(MinimizeAction, &QAction::triggered, this, &TSPWMainForm::MinimizeActionExecute);
+  connect(QuitAction, &QAction::triggered, this, &TSPWMainForm::QuitActionExecute);
+  connect(UndoSortAction, &QAction::triggered, this, &TSPWMainForm::UndoSortActionExecute);
+  connect(ManualAction, &QAction::triggered, this, &TSPWMainForm::ManualActionExecute);
+  connect(HelpItem, &QAction::triggered, this, &TSPWMainForm::ManualActionExecute);
+  connect(AboutAction, &QAction::triggered, this, &TSPWMainForm::AboutActionExecute);
+}
+
+void TSPWMainForm::CreateMenus() {
+  QMenuBar *Bar = menuBar();
+  Bar->setObjectName(QStringLiteral("MainMenuBar"));
+  const auto Menu = [Bar](const char *AName, const char *ATitle) {
+    QMenu *M = Bar->addMenu(QLatin1String(ATitle));
+    M->setObjectName(QLatin1String(AName));
+    return M;
+  };
+  FileMenu = Menu("FileMenu", "&File");
+  FileMenu->addActions({AddFilesAction, AddFoldersAction});
+  FileMenu->addSeparator();
+  FileMenu->addAction(JoinAction);
+  FileMenu->addSeparator();
+  FileMenu->addAction(QuitAction);
+  EditMenu = Menu("EditMenu", "&Edit");
+  EditMenu->addAction(UndoSortAction);
+  EditMenu->addSeparator();
+  EditMenu->addActions({RemoveAction, SelectAllAction, ClearSelectionAction});
+  EditMenu->addSeparator();
+  EditMenu->addActions({MoveUpAction, MoveDownAction});
+  EditMenu->addSeparator();
+  EditMenu->addAction(OptionsAction);
+  ToolsMenu = Menu("ToolsMenu", "&Tools");
+  ToolsMenu->addActions({AnalyseAction, PropertiesAction});
+  HelpMenu = Menu("HelpMenu", "&Help");
+  HelpMenu->addActions({ManualAction, WebsiteAction});
+  HelpMenu->addSeparator();
+  HelpMenu->addAction(AboutAction);
+  for (QMenu *M : {FileMenu, EditMenu, ToolsMenu, HelpMenu})
+    connect(M, &QMenu::aboutToShow, this, &TSPWMainForm::UpdateActions);
+  // Disabled commands say why in their tooltip, in menus too.
+  for (QMenu *M : {FileMenu, EditMenu, ToolsMenu, HelpMenu})
+    M->setToolTipsVisible(true);
 }
 
 void TSPWMainForm::CreateControls() {
@@ -233,6 +306,23 @@ void TSPWMainForm::CreateControls() {
   VST->SetDropListener(this);
   VST->setMinimumSize(420, 200);
   TracksLayout->addWidget(VST);
+  LoadPanel = new QWidget(Tracks);
+  LoadPanel->setObjectName(QStringLiteral("LoadPanel"));
+  auto *LoadLayout = new QHBoxLayout(LoadPanel);
+  LoadLayout->setContentsMargins(0, 0, 0, 0);
+  LoadStatusLabel = new QLabel(LoadPanel);
+  LoadStatusLabel->setObjectName(QStringLiteral("LoadStatusLabel"));
+  LoadProgressBar = new QProgressBar(LoadPanel);
+  LoadProgressBar->setObjectName(QStringLiteral("LoadProgressBar"));
+  LoadProgressBar->setTextVisible(false);
+  LoadCancelButton = new QPushButton(QStringLiteral("Cancel"), LoadPanel);
+  LoadCancelButton->setObjectName(QStringLiteral("LoadCancelButton"));
+  LoadLayout->addWidget(LoadStatusLabel, 1);
+  LoadLayout->addWidget(LoadProgressBar, 1);
+  LoadLayout->addWidget(LoadCancelButton);
+  LoadPanel->hide();
+  TracksLayout->addWidget(LoadPanel);
+  connect(LoadCancelButton, &QPushButton::clicked, this, &TSPWMainForm::CancelLoading);
   LeftLayout->addWidget(Tracks, 1);
   LeftLayout->addWidget(CreateOutputPanel(Left));
   FSplitter->addWidget(Left);
@@ -279,6 +369,7 @@ void TSPWMainForm::CreateControls() {
     UpdateListSummary();
   });
   connect(Model, &TJoinListModel::RowsMovedByUser, this, &TSPWMainForm::UpdateActions);
+  connect(Model, &TJoinListModel::SortStateChanged, this, &TSPWMainForm::UpdateActions);
   connect(VST, &QAbstractItemView::doubleClicked, this, [this] {
     if (PropertiesAction->isEnabled())
       PropertiesActionExecute();
@@ -466,6 +557,10 @@ bool TSPWMainForm::SaveColumnLayout() {
   if (!Global())
     return false;
   VST->ResetSortColumn();
+  // The width the name column took to fill the window is not its own.
+  if (const int Extra = VST->FillExtra(); Extra > 0)
+    VST->header()->resizeSection(TJoinListModel::colFilename,
+                                 VST->header()->sectionSize(TJoinListModel::colFilename) - Extra);
   const QString Name = Global()->ColumnsFilename();
   QDir().mkpath(QFileInfo(Name).absolutePath());
   // Written beside the old layout and renamed over it: a failed write keeps the old one.
@@ -513,18 +608,26 @@ void TSPWMainForm::UpdateOutputFormat() {
 void TSPWMainForm::UpdateListSummary() {
   const int Rows = Model->Count();
   if (Rows > 0) {
-    HeaderInfoLabel->setText(SWFormat(Misc(45), {Rows, int(VST->SelectedRows().size())}));
-    AnalyseAction->setEnabled(true);
+    const int Selected = int(VST->SelectedRows().size());
+    const QString Count = Rows == 1 ? SWFormat(Misc(120), {Selected}) : SWFormat(Misc(45), {Rows, Selected});
+    const double Total = Model->TotalSeconds();
+    HeaderInfoLabel->setText(Count + QStringLiteral(" \u00B7 ") +
+                             SWFormat(Misc(121), {TPMKClassHelper::FormatTime(Total, Total >= 3600)}));
   } else {
     HeaderInfoLabel->setText(Misc(21));
-    AnalyseAction->setEnabled(false);
   }
+  AnalyseAction->setEnabled(Rows > 0 && !IsLoading());
 }
 
 void TSPWMainForm::UpdateActions() {
   const QList<int> Selected = VST->SelectedRows();
   RemoveAction->setEnabled(!Selected.isEmpty());
-  PropertiesAction->setEnabled(Selected.size() == 1);
+  if (FHooks.ShowProperties)
+    PropertiesAction->setEnabled(Selected.size() == 1);
+  UndoSortAction->setEnabled(Model->CanUndoSort());
+  // The list is still growing: joining or analysing it now would miss files.
+  JoinAction->setEnabled(!IsLoading());
+  AnalyseAction->setEnabled(Model->Count() > 0 && !IsLoading());
   MoveUpAction->setEnabled(!Selected.isEmpty() && Selected.first() > 0);
   MoveDownAction->setEnabled(!Selected.isEmpty() && Selected.last() != Model->Count() - 1);
   SelectAllAction->setEnabled(Model->Count() > 0);
@@ -536,49 +639,108 @@ int TSPWMainForm::AddFile(const QString &AFilename, int AAfterRow) {
 }
 
 void TSPWMainForm::AddFiles(const QStringList &AFiles) {
-  TBusyCursor Busy;
-  QElapsedTimer Timer;
-  Timer.start();
-  for (const QString &F : AFiles) {
-    AddFile(F);
-    // Long additions keep the window painted; input waits until the end.
-    if (Timer.elapsed() > 100) {
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      Timer.restart();
-    }
-  }
+  std::vector<TJoinListSource> Sources;
+  for (const QString &F : AFiles)
+    Sources.push_back({F, TJoinListSource::TKind::skFile, {}});
+  LoadSources(std::move(Sources));
 }
 
 QString TSPWMainForm::AddFilesFilter() {
   // File dialogs here match patterns with letter case: "*.mp3" becomes "*.[mM][pP]3".
-  QStringList Patterns;
-  for (const QString &P : TSWSession::AllAudioFilesFilter().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-    QString Any;
-    for (const QChar C : P)
-      Any += C.toLower() != C.toUpper() ? QStringLiteral("[%1%2]").arg(C.toLower(), C.toUpper()) : QString(C);
-    Patterns.append(Any);
-  }
-  return Misc(2) + QStringLiteral(" (") + Patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  const auto AnyCase = [](const QStringList &APatterns) {
+    QStringList Result;
+    for (const QString &P : APatterns) {
+      QString Any;
+      for (const QChar C : P)
+        Any += C.toLower() != C.toUpper() ? QStringLiteral("[%1%2]").arg(C.toLower(), C.toUpper()) : QString(C);
+      Result.append(Any);
+    }
+    return Result.join(QLatin1Char(' '));
+  };
+  QStringList Filters{Misc(2) + QStringLiteral(" (") +
+                      AnyCase(TSWSession::AllAudioFilesFilter().split(QLatin1Char(';'), Qt::SkipEmptyParts)) +
+                      QLatin1Char(')')};
+  for (const TAudioFileType &T : AudioFileTypes())
+    Filters.append(T.Text() + QStringLiteral(" (") + AnyCase(T.PatternList()) + QLatin1Char(')'));
+  return Filters.join(QStringLiteral(";;"));
 }
 
 void TSPWMainForm::AddFilesActionExecute() {
   const QStringList Files = FHooks.GetOpenFileNames(this, AddFilesFilter());
-  if (Files.isEmpty())
-    return;
-  AddFiles(Files);
-  PrefillTagInformation();
-  UpdateListSummary();
-  UpdateActions();
+  if (!Files.isEmpty())
+    AddFiles(Files);
 }
 
 void TSPWMainForm::AddFoldersActionExecute() {
-  QStringList Files;
-  if (!FHooks.AddFolder || !FHooks.AddFolder(this, Files))
+  std::vector<TJoinListSource> Sources;
+  if (FHooks.AddFolder && FHooks.AddFolder(this, Sources))
+    LoadSources(std::move(Sources));
+}
+
+bool TSPWMainForm::IsLoading() const { return FLoader && FLoader->IsRunning(); }
+
+void TSPWMainForm::LoadSources(std::vector<TJoinListSource> ASources, int AAfterRow) {
+  if (ASources.empty())
     return;
-  AddFiles(Files);
+  FPendingLoads.push_back({std::move(ASources), AAfterRow});
+  if (!IsLoading())
+    StartNextLoad();
+}
+
+void TSPWMainForm::StartNextLoad() {
+  if (FPendingLoads.empty() || IsLoading())
+    return;
+  TLoadRequest Request = std::move(FPendingLoads.front());
+  FPendingLoads.erase(FPendingLoads.begin());
+  FLoadAppends = Request.AfterRow < 0 || Request.AfterRow >= Model->Count() - 1;
+  FLoadAnchor = FLoadAppends ? QPersistentModelIndex() : QPersistentModelIndex(Model->index(Request.AfterRow, 0));
+  LoadStatusLabel->setText(SWFormat(Misc(126), {0}));
+  LoadProgressBar->setRange(0, 0);
+  LoadPanel->show();
+  FLoader->Start(std::move(Request.Sources));
+  UpdateActions();
+  UpdateListSummary();
+}
+
+void TSPWMainForm::LoadProgress(bool AScanning, qsizetype AFound, qsizetype ADone, qsizetype ATotal) {
+  if (AScanning) {
+    LoadStatusLabel->setText(SWFormat(Misc(126), {qint64(AFound)}));
+    return;
+  }
+  LoadStatusLabel->setText(SWFormat(Misc(127), {qint64(ADone), qint64(ATotal)}));
+  LoadProgressBar->setRange(0, int(std::max<qsizetype>(ATotal, 1)));
+  LoadProgressBar->setValue(int(ADone));
+}
+
+void TSPWMainForm::LoadRowsReady(const std::vector<TJoinListRow> &ARows) {
+  int After = -1;
+  // Rows go after the row they were dropped on, which may have moved meanwhile; when it is gone
+  // they go to the end.
+  if (!FLoadAppends) {
+    if (FLoadAnchor.isValid())
+      After = FLoadAnchor.row();
+    else
+      FLoadAppends = true;
+  }
+  const int Last = Model->AddRows(ARows, After);
+  if (!FLoadAppends)
+    FLoadAnchor = QPersistentModelIndex(Model->index(Last, 0));
+  UpdateListSummary();
+}
+
+void TSPWMainForm::LoadFinished(bool ACancelled) {
+  Q_UNUSED(ACancelled);
+  LoadPanel->hide();
   PrefillTagInformation();
   UpdateListSummary();
   UpdateActions();
+  StartNextLoad();
+}
+
+void TSPWMainForm::CancelLoading() {
+  FPendingLoads.clear();
+  if (FLoader)
+    FLoader->Cancel();
 }
 
 void TSPWMainForm::PrefillTagInformation() {
@@ -587,8 +749,14 @@ void TSPWMainForm::PrefillTagInformation() {
     AlbumEdit->setText(TSPWHelper::GetWeightenedString(Rows, TWeightenedField::wfAlbum));
   if (GenreEdit->text().trimmed().isEmpty())
     GenreEdit->setText(TSPWHelper::GetWeightenedString(Rows, TWeightenedField::wfGenre));
-  if (YearPMKSpinEditXP->Value() <= 0)
-    YearPMKSpinEditXP->SetValue(TSPWHelper::GetWeightenedInteger(Rows, TWeightenedField::wfYear));
+  // No year common to the files leaves the field blank.
+  if (YearPMKSpinEditXP->Value() <= 0) {
+    const int Year = TSPWHelper::GetWeightenedInteger(Rows, TWeightenedField::wfYear);
+    if (Year > 0)
+      YearPMKSpinEditXP->SetValue(Year);
+    else
+      YearPMKSpinEditXP->Clear();
+  }
 }
 
 void TSPWMainForm::RemoveActionExecute() {
@@ -627,8 +795,31 @@ void TSPWMainForm::OptionsActionExecute() {
 }
 
 void TSPWMainForm::WebsiteActionExecute() {
-  if (Global())
-    Global()->ExecuteDocument(Global()->GetAppSiteURL());
+  if (!Global())
+    return;
+  const QString Address = Global()->GetAppSiteURL();
+  if (!Global()->ExecuteDocument(Address))
+    MessageBox(QMessageBox::Warning, SWFormat(Misc(125), {Address}));
+}
+
+void TSPWMainForm::QuitActionExecute() { close(); }
+
+void TSPWMainForm::UndoSortActionExecute() {
+  VST->UndoSort();
+  UpdateActions();
+}
+
+void TSPWMainForm::ManualActionExecute() {
+  if (!THelpForm::ShowManual(this))
+    MessageBox(QMessageBox::Warning, SWFormat(Misc(128), {Global() ? Global()->GetManualFilename() : QString()}));
+}
+
+void TSPWMainForm::AboutActionExecute() {
+  TLibraryInfoList Libraries = TAboutForm::QtLibraries();
+  if (FHooks.Libraries)
+    for (TLibraryInfo &L : FHooks.Libraries())
+      Libraries.push_back(std::move(L));
+  TAboutForm::ShowAbout(Libraries, this);
 }
 
 void TSPWMainForm::EncoderOptionsActionExecute() {
@@ -666,13 +857,15 @@ void TSPWMainForm::closeEvent(QCloseEvent *AEvent) {
     AEvent->ignore(); // a join is running: its own window decides
     return;
   }
-  // A logout or kill does not wait for an answer: the settings are saved without asking.
-  if (!FClosing && !(Global() && Global()->NeedsRestart()) && !TSWApplication::TerminationRequested() &&
-      MessageBox(QMessageBox::Question, Misc(13), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+  // A logout or kill does not wait for an answer: the settings are saved without asking. With
+  // an empty list there is nothing to lose.
+  if (!FClosing && Model->Count() > 0 && !(Global() && Global()->NeedsRestart()) &&
+      !TSWApplication::TerminationRequested() && MessageBox(QMessageBox::Question, Misc(13), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
     AEvent->ignore();
     return;
   }
   FClosing = true;
+  CancelLoading();
   WriteSettings();
   SaveColumnLayout();
   DeleteLeftoverTempFiles();
@@ -681,19 +874,7 @@ void TSPWMainForm::closeEvent(QCloseEvent *AEvent) {
 
 void TSPWMainForm::showEvent(QShowEvent *AEvent) {
   QMainWindow::showEvent(AEvent);
-  if (!FFitFileNameColumn)
-    return;
-  FFitFileNameColumn = false;
-  // Once the layout has given the list its width.
-  QTimer::singleShot(0, this, [this] {
-    QHeaderView *Header = VST->header();
-    // Room is kept for the scroll bar that a longer list brings.
-    const int ScrollBar =
-        VST->verticalScrollBar()->isVisible() ? 0 : VST->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, VST);
-    const int Spare = VST->viewport()->width() - ScrollBar - Header->length();
-    if (Spare > 0 && !Header->isSectionHidden(TJoinListModel::colFilename))
-      Header->resizeSection(TJoinListModel::colFilename, Header->sectionSize(TJoinListModel::colFilename) + Spare);
-  });
+  VST->AdjustFillColumn();
 }
 
 bool TSPWMainForm::eventFilter(QObject *AWatched, QEvent *AEvent) {
@@ -712,43 +893,23 @@ void TSPWMainForm::PendingRepaint() {}
 
 void TSPWMainForm::OnFileDroppedStart(bool AInsertDrop, int ADropPosition) {
   FInsertNode = AInsertDrop ? ADropPosition : -1;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  FDropSources.clear();
 }
 
 void TSPWMainForm::OnFileDroppedDone(int ANumberOfDroppedItems) {
   Q_UNUSED(ANumberOfDroppedItems);
-  QApplication::restoreOverrideCursor();
-  UpdateListSummary();
-  UpdateActions();
+  // One load for the whole drop, so its files keep the drop's order at the drop position.
+  LoadSources(std::move(FDropSources), FInsertNode);
+  FDropSources.clear();
 }
 
 void TSPWMainForm::AddDroppedPath(const QString &AFilename, bool AInsert) {
-  QStringList Files;
+  Q_UNUSED(AInsert); // where the drop's files go was decided at its start
   const QFileInfo Info(AFilename);
-  if (Info.isDir()) {
-    TRecursiveScan Scan;
-    Scan.SetOnProgress([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-    Scan.AddDirectories(AFilename, TSWSession::AllAudioFilesFilter());
-    Files = Scan.FileList();
-  } else if (TPMKClassHelper::ValidAudioFile(AFilename, true)) {
-    Files.append(AFilename);
-  }
-  QElapsedTimer Timer;
-  Timer.start();
-  for (const QString &F : Files) {
-    try {
-      if (AInsert && FInsertNode >= 0)
-        FInsertNode = AddFile(F, FInsertNode);
-      else
-        AddFile(F);
-    } catch (const std::exception &) {
-      // One unreadable path does not stop the rest of the drop.
-    }
-    if (Timer.elapsed() > 100) {
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      Timer.restart();
-    }
-  }
+  if (Info.isDir())
+    FDropSources.push_back({AFilename, TJoinListSource::TKind::skTree, TSWSession::AllAudioFilesFilter()});
+  else if (TPMKClassHelper::ValidAudioFile(AFilename, true))
+    FDropSources.push_back({AFilename, TJoinListSource::TKind::skFile, {}});
 }
 
 void TSPWMainForm::OnFileDroppedAdd(const QString &AFilename) { AddDroppedPath(AFilename, false); }

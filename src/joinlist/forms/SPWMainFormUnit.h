@@ -2,11 +2,14 @@
 
 #include "EncoderUnitTypesUnit.h"
 #include "JoinFinisherUnit.h"
+#include "JoinListLoaderUnit.h"
 #include "PMKDragVirtualStringTreeUnit.h"
 #include "SPWHelperUnit.h"
+#include "SWLibraryInfoUnit.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPersistentModelIndex>
 
 #include <functional>
 #include <memory>
@@ -19,6 +22,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
+class QPushButton;
 class QSplitter;
 class QToolButton;
 class TEncodeWaitThread;
@@ -39,10 +44,14 @@ public:
     std::function<QString(QWidget *AParent, const QString &AFileName, const QString &AFilter,
                           const QString &ADefaultExt)>
         GetSaveFileName;
-    std::function<bool(QWidget *AParent, QStringList &AFiles)> AddFolder;
+    // The "Add Folders" window: true on OK with the folders to scan.
+    std::function<bool(QWidget *AParent, std::vector<TJoinListSource> &ASources)> AddFolder;
     // The analyser window for a work list; false when it accepted no file.
     std::function<bool(QWidget *AParent, const TToolFileList &AList)> Analyse;
+    // The properties window; while there is none, "Properties..." is disabled and says why.
     std::function<void(QWidget *AParent, const QString &AFilename)> ShowProperties;
+    // The libraries the About window lists, besides Qt.
+    std::function<TLibraryInfoList()> Libraries;
     // Silent analysis of the joined file: one result per analysed file, 0 = no problem.
     std::function<QList<int>(const QString &AFilename)> SilentAnalysis;
     // Writes the tag information into the joined file; false with the reason. Unset: the
@@ -70,13 +79,22 @@ public:
   void MoveDownActionExecute();
   void StopThreadActionExecute();
   void MinimizeActionExecute();
+  void QuitActionExecute();
+  void UndoSortActionExecute();
+  void ManualActionExecute();
+  void AboutActionExecute();
 
-  // Adds one file after AAfterRow (-1: at the end); returns the new row's index.
+  // Adds one file after AAfterRow (-1: at the end) at once; returns the new row's index.
   int AddFile(const QString &AFilename, int AAfterRow = -1);
-  // Adds many files with the busy cursor, repainting now and then.
+  // Adds files and folders on worker threads while the window goes on: rows appear in source
+  // order after AAfterRow (-1: at the end), with a progress line and Cancel under the list.
+  // Loads asked for while one runs follow it in turn.
+  void LoadSources(std::vector<TJoinListSource> ASources, int AAfterRow = -1);
   void AddFiles(const QStringList &AFiles);
+  bool IsLoading() const;
+  void CancelLoading();
   void PrefillTagInformation();
-  // The "Add Files..." dialog's one filter entry: every audio extension.
+  // The "Add Files..." dialog's filters: every audio extension, then one entry per format.
   static QString AddFilesFilter();
   void UpdateListSummary();
   void UpdateActions();
@@ -131,9 +149,16 @@ public:
   QCheckBox *CapitalizeCheckBox;
   QLabel *HeaderInfoLabel;
   QMenu *PopupMenu;
+  QMenu *FileMenu, *EditMenu, *ToolsMenu, *HelpMenu;
   QAction *AddFilesAction, *AddFoldersAction, *RemoveAction, *AnalyseAction, *PropertiesAction, *OptionsAction,
       *WebsiteAction, *JoinAction, *EncoderOptionsAction, *ChangeAction, *SelectAllAction, *ClearSelectionAction,
-      *MoveUpAction, *MoveDownAction, *StopThreadAction, *MinimizeAction, *HelpItem;
+      *MoveUpAction, *MoveDownAction, *StopThreadAction, *MinimizeAction, *HelpItem, *QuitAction, *UndoSortAction,
+      *ManualAction, *AboutAction;
+  // The progress of a running load, under the list.
+  QWidget *LoadPanel;
+  QLabel *LoadStatusLabel;
+  QProgressBar *LoadProgressBar;
+  QPushButton *LoadCancelButton;
 
 protected:
   void closeEvent(QCloseEvent *AEvent) override;
@@ -143,6 +168,11 @@ protected:
 private:
   void CreateActions();
   void CreateControls();
+  void CreateMenus();
+  void StartNextLoad();
+  void LoadProgress(bool AScanning, qsizetype AFound, qsizetype ADone, qsizetype ATotal);
+  void LoadRowsReady(const std::vector<TJoinListRow> &ARows);
+  void LoadFinished(bool ACancelled);
   QWidget *CreateOutputPanel(QWidget *AParent);
   QWidget *CreateTagPanel(QWidget *AParent);
   void AddDroppedPath(const QString &AFilename, bool AInsert);
@@ -173,6 +203,15 @@ private:
   bool FJoinEnded = false;
   QEventLoop *FJoinWait = nullptr; // a cancelled join's wait for its pipeline to end
   bool FClosing = false;
-  // Without a stored layout, the file name column takes the list's spare width once shown.
-  bool FFitFileNameColumn = false;
+  // Loads: the running one, where its rows go, and those waiting for it.
+  struct TLoadRequest {
+    std::vector<TJoinListSource> Sources;
+    int AfterRow = -1;
+  };
+  TJoinListLoader *FLoader = nullptr;
+  QPersistentModelIndex FLoadAnchor; // the row the next loaded rows follow
+  bool FLoadAppends = true;
+  std::vector<TLoadRequest> FPendingLoads;
+  // Dropped paths, gathered between the start and the end of one drop.
+  std::vector<TJoinListSource> FDropSources;
 };

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -86,8 +87,14 @@ TSWSummaryForm::TSWSummaryForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("S
   Layout->addLayout(Buttons);
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(OpenFolderButton, &QPushButton::clicked, this, [this] {
-    if (TSWGlobal *Global = TSWGlobal::Instance())
-      Global->ExploreFolder(FResultFolder);
+    TSWGlobal *Global = TSWGlobal::Instance();
+    if (!Global || Global->ExploreFolder(FResultFolder))
+      return;
+    // No file manager took the folder: say so rather than do nothing.
+    QMessageBox Box(QMessageBox::Warning, QStringLiteral("Splicewell"),
+                    SWFormat(Global->TM().MiscString(125), {FResultFolder}), QMessageBox::Ok, this);
+    Box.setObjectName(QStringLiteral("SWMessageBox"));
+    Box.exec();
   });
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   layout()->activate();

@@ -55,10 +55,29 @@ bool TPMKAPE2TextField::IsCopyNeeded() const {
   return !IsKnownKey(FKey);
 }
 
+void TPMKAPE2TextField::SetItemAsRead(const QByteArray &AValue, quint32 AFlags) {
+  FRawValue = AValue;
+  FFlags = AFlags;
+  FTagLength = quint32(AValue.size());
+  if (FKey != "IMAGE")
+    FContent = QString::fromUtf8(AValue);
+  FAsRead = true;
+  FChanged = false;
+}
+
 void TPMKAPE2TextField::SaveToStream(QByteArray &AStream) {
+  if (KeptAsRead()) {
+    AppendU32LE(AStream, quint32(FRawValue.size()));
+    AppendU32LE(AStream, FFlags);
+    AStream.append(FKey);
+    AStream.append('\0');
+    AStream.append(FRawValue);
+    return;
+  }
   const QByteArray Value = FContent.toUtf8();
   AppendU32LE(AStream, quint32(Value.size()));
-  AppendU32LE(AStream, 0);
+  // A new text keeps the item's read-only flag; its type becomes text.
+  AppendU32LE(AStream, FFlags & ~quint32(0x6));
   AStream.append(FKey);
   AStream.append('\0');
   AStream.append(Value);

@@ -21,12 +21,23 @@ public:
   void SetTagLength(quint32 AValue) { FTagLength = AValue; }
   quint32 Flags() const { return FFlags; }
   void SetFlags(quint32 AValue) { FFlags = AValue; }
+  // The item as a tag held it: value bytes and flags are written back exactly (binary and
+  // external items included) until the item is given a new value.
+  void SetItemAsRead(const QByteArray &AValue, quint32 AFlags);
+  bool KeptAsRead() const { return FAsRead && !FChanged; }
+  void SetValue(const QString &AValue) override {
+    FContent = AValue;
+    FChanged = true;
+  }
   bool IsImage() const { return FIsImage; }
   // The item must be carried over when the tag is rebuilt from the common model: replay gain
   // items, a few keys the model has no place for, and every key it does not know.
   bool IsCopyNeeded() const;
   bool GetExists() const override;
-  void Clear() override { FContent.clear(); }
+  void Clear() override {
+    FContent.clear();
+    FChanged = true;
+  }
   void LoadFromStream(TPMKByteStream &, bool) override {}
   void SaveToStream(QByteArray &AStream) override;
   QString ClassName() const override { return QStringLiteral("TPMKAPE2TextField"); }
@@ -37,6 +48,9 @@ private:
   quint32 FTagLength = 0;
   quint32 FFlags = 0;
   bool FIsImage = false;
+  QByteArray FRawValue;
+  bool FAsRead = false;
+  bool FChanged = false;
 };
 
 // A binary picture item: the key names the picture type, the value holds a description and the

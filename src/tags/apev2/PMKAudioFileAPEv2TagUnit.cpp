@@ -183,10 +183,7 @@ bool TPMKAPEv2Tag::ReadItems(QByteArrayView AItems) {
     if (Length > quint64(AItems.size() - Pos))
       break;
     auto Text = std::make_unique<TPMKAPE2TextField>(Key);
-    Text->SetTagLength(Length);
-    Text->SetFlags(Flags);
-    if (Key != "IMAGE")
-      Text->SetValue(QString::fromUtf8(AItems.sliced(Pos, Length)));
+    Text->SetItemAsRead(AItems.sliced(Pos, Length).toByteArray(), Flags);
     Pos += Length;
     FTagList.push_back(std::move(Text));
   }
@@ -223,7 +220,8 @@ QByteArray TPMKAPEv2Tag::SaveToBytes() const {
   QByteArray Items;
   quint32 Count = 0;
   for (const auto &F : FTagList) {
-    if (!F->Exists())
+    const auto *Text = dynamic_cast<const TPMKAPE2TextField *>(F.get());
+    if (!F->Exists() && !(Text && Text->KeptAsRead()))
       continue;
     F->SaveToStream(Items);
     ++Count;

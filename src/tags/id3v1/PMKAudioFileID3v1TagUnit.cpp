@@ -140,6 +140,32 @@ QByteArray TPMKID3v1Tag::SaveToBytes() const {
   return B;
 }
 
+QByteArray TPMKID3v1Tag::MergeFields(const QByteArray &AOld, const QByteArray &ANew, const QStringList &AKeys) {
+  if (AOld.size() != TagSize || ANew.size() != TagSize)
+    return ANew;
+  QByteArray Result = AOld;
+  auto Take = [&](qsizetype AOffset, qsizetype ASize) { Result.replace(AOffset, ASize, ANew.mid(AOffset, ASize)); };
+  // A track byte (version 1.1) leaves the comment 28 bytes.
+  const bool NewHasTrack = ANew[125] == '\0' && ANew[126] != '\0';
+  for (const QString &Key : AKeys) {
+    if (Key == QLatin1String("Title"))
+      Take(3, 30);
+    else if (Key == QLatin1String("Artist"))
+      Take(33, 30);
+    else if (Key == QLatin1String("Album"))
+      Take(63, 30);
+    else if (Key == QLatin1String("Year"))
+      Take(93, 4);
+    else if (Key == QLatin1String("Comment"))
+      Take(97, NewHasTrack ? 28 : 30);
+    else if (Key == QLatin1String("Track"))
+      Take(125, 2);
+    else if (Key == QLatin1String("Genre"))
+      Take(127, 1);
+  }
+  return Result;
+}
+
 void TPMKID3v1Tag::SaveToStream(QIODevice &AStream) { AStream.write(SaveToBytes()); }
 
 QString TPMKID3v1Tag::GetVersion() const { return QStringLiteral("%1.%2").arg(FMajVersion).arg(FMinVersion); }

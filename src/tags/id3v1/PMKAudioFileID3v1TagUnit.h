@@ -2,6 +2,8 @@
 
 #include "PMKAudioFileAbstractTagTypesUnit.h"
 
+#include <QStringList>
+
 // The fields of an ID3v1 tag are read and written by the tag as one 128-byte block, so their
 // own stream operations do nothing.
 class TPMKID3v1TextField : public TPMKAbstractTextField {
@@ -63,6 +65,9 @@ public:
   bool LoadFromBytes(QByteArrayView ABlock);
   void SaveToStream(QIODevice &AStream) override;
   QByteArray SaveToBytes() const;
+  // AOld with the bytes of the named fields ("Title", "Artist", "Album", "Year", "Comment",
+  // "Track", "Genre") taken from ANew; both are whole blocks. Every other byte stays.
+  static QByteArray MergeFields(const QByteArray &AOld, const QByteArray &ANew, const QStringList &AKeys);
 
   QString GetVersion() const override;
   qint32 GetSize() const override { return FExists ? TagSize : 0; }

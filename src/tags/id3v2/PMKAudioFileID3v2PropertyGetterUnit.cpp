@@ -128,6 +128,10 @@ QString TPMKAudioFileID3v2PropertyGetter::GetMusicBrainzRecordingID() {
 }
 
 QString TPMKAudioFileID3v2PropertyGetter::TranslateGenre(const QString &AText) {
+  // Version 2.4 refers to a genre of the list by its bare number ("13" for Pop).
+  if (int N = -1; TPMKTagText::TryStrToInt(AText, N) && N >= 0 && N <= TGenreObject::mGenres &&
+                  AText == QString::number(N))
+    return TGenreObject::Instance().GetGenre(quint8(N));
   if (!AText.startsWith(QLatin1Char('(')))
     return AText;
   QString Result;

@@ -16,7 +16,8 @@ public:
   QString GetTitle() override { return Frame("TIT2"); }
   QString GetISRC() override { return Frame("TSRC"); }
   QString GetAlbum() override { return Frame("TALB"); }
-  QString GetComment() override { return Chain({Txxx("Comment"), Txxx("#Morvat Comment")}); }
+  // The program's own frames first, then the standard comment frame other programs show.
+  QString GetComment() override { return Chain({Txxx("Comment"), Txxx("#Morvat Comment"), Comm("")}); }
   QString GetGenre() override;
   QString GetLyrics() override;
   QString GetFeaturedArtist() override { return Txxx("#Morvat Featured Artist"); }

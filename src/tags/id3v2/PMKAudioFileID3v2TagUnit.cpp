@@ -23,6 +23,7 @@ void TInternalID3v2TagHeader::LoadFromBytes(QByteArrayView AHeader, qint64 ARema
   FMajorVersion = quint8(AHeader[3]);
   FMinorVersion = quint8(AHeader[4]);
   const quint8 Flags = quint8(AHeader[5]);
+  FFlags = Flags;
   FUnsynchronisation = Flags & 0x80;
   FExtendedHeader = Flags & 0x40;
   FExperimental = Flags & 0x20;
@@ -37,6 +38,23 @@ void TInternalID3v2TagHeader::LoadFromBytes(QByteArrayView AHeader, qint64 ARema
   } else {
     FTagSize = qint32(Size);
   }
+}
+
+void TInternalID3v2TagHeader::FindFooter(QIODevice &AStream, qint64 ATagStart) {
+  FFooterSize = 0;
+  if (!ValidTag() || FMajorVersion != 4 || !(FFlags & 0x10))
+    return;
+  const qint64 At = ATagStart + 10 + FTagSize;
+  if (At + 10 > AStream.size())
+    return;
+  const qint64 Pos = AStream.pos();
+  QByteArray Footer;
+  if (AStream.seek(At))
+    Footer = AStream.read(10);
+  AStream.seek(Pos);
+  // The footer repeats the header with "3DI" in place of "ID3".
+  if (Footer.size() == 10 && Footer.startsWith("3DI") && quint8(Footer[3]) == FMajorVersion)
+    FFooterSize = 10;
 }
 
 QByteArray TInternalID3v2TagHeader::SaveToBytes() const {
@@ -54,6 +72,8 @@ void TInternalID3v2TagHeader::Update(qint32 ANewTagSize, TID3v2TagModes ATagMode
   FMajorVersion = ATagModes.Contains(TID3v2TagMode::tmSaveID3v24) ? 4 : 3;
   FMinorVersion = 0;
   FUnsynchronisation = FExtendedHeader = FExperimental = FFooterPresent = false;
+  FFlags = 0;
+  FFooterSize = 0;
 }
 
 void TInternalID3v2ExtendedHeader::Decode(TPMKByteStream &AStream, int AMajorVersion) {
@@ -247,6 +267,7 @@ bool TPMKAudioFileID3v2TagClass::ID3v2TagExists(QIODevice &AStream, qint64 &ASiz
   const QByteArray B = AStream.peek(10);
   TInternalID3v2TagHeader H;
   H.LoadFromBytes(B, AStream.size() - Pos);
+  H.FindFooter(AStream, Pos);
   ASize = H.ValidTag() ? H.SizeOnDisc() : 0;
   return H.ValidTag();
 }
@@ -255,6 +276,7 @@ bool TPMKAudioFileID3v2TagClass::LoadHeaderOnly(QIODevice &AStream) {
   Clear();
   const qint64 Pos = AStream.pos();
   FID3v2Header.LoadFromBytes(AStream.peek(10), AStream.size() - Pos);
+  FID3v2Header.FindFooter(AStream, Pos);
   FMajorVersion = FID3v2Header.MajorVersion();
   FMinorVersion = FID3v2Header.MinorVersion();
   FOffsetInStream = qint32(Pos);
@@ -302,6 +324,20 @@ TPMKID3v2TextField *TPMKAudioFileID3v2TagClass::TextFrame(const QByteArray &AKey
   return nullptr;
 }
 
+TPMKID3v2TextField *TPMKAudioFileID3v2TagClass::TextFrameAfter(const TPMKID3v2TextField *AFrame) const {
+  bool Behind = false;
+  for (const auto &F : FTagList) {
+    if (F.get() == AFrame) {
+      Behind = true;
+      continue;
+    }
+    if (Behind && F->Key().compare(AFrame->Key(), Qt::CaseInsensitive) == 0)
+      if (auto *T = dynamic_cast<TPMKID3v2TextField *>(F.get()))
+        return T;
+  }
+  return nullptr;
+}
+
 TPMKID3v2TextField *TPMKAudioFileID3v2TagClass::EnsureTextFrame(const QByteArray &AKey) {
   if (auto *T = TextFrame(AKey))
     return T;
@@ -341,6 +377,7 @@ bool TPMKAudioFileID3v2TagClass::LoadFromStream(QIODevice &AStream, const QStrin
   FOffsetInStream = qint32(Start);
   const QByteArray HeaderBytes = AStream.read(10);
   FID3v2Header.LoadFromBytes(HeaderBytes, AStream.size() - Start);
+  FID3v2Header.FindFooter(AStream, Start);
   FMajorVersion = FID3v2Header.MajorVersion();
   FMinorVersion = FID3v2Header.MinorVersion();
   FExists = FID3v2Header.ValidTag();
@@ -497,7 +534,7 @@ void TPMKAudioFileID3v2TagClass::ReadFramesV23(TPMKByteStream &S, QIODevice &ADe
     }
     const QByteArray &KB = H.KeyBytes();
     if ((KB == QByteArray("\0\0MP", 4) && H.FirstFourBytesAsString() == "3ext") || KB == QByteArray("\0MP3", 4) ||
-        KB == "MP3e" || TPMKTagText::Trim(QString::fromLatin1(KB)).size() < 4) {
+        KB == "MP3e" || TPMKTagText::Trim(QString::fromLatin1(Key)).size() < 4) {
       S.Seek(H.Size());
       break;
     }
@@ -658,20 +695,26 @@ void TPMKAudioFileID3v2TagClass::ReadFramesV23(TPMKByteStream &S, QIODevice &ADe
   }
   SplitMultipleArtists();
   if (NormSeen && !FTagList.empty()) {
-    // The tag size cannot be trusted after a NORM frame: measure where the frames really end.
+    // The tag size cannot be trusted after a NORM frame. The header is believed when the audio
+    // starts where it says; otherwise the tag ends where the zero padding behind the last frame
+    // read gives way to audio. Never before that frame's end: frames must not become audio.
     const auto *Last = static_cast<const TPMKID3v2BaseTagField *>(FTagList.back().get());
-    qint64 Pos = Last->OffsetInStream() + Last->FrameSize();
-    while (ADevice.seek(Pos)) {
-      const QByteArray B = ADevice.read(10);
-      if (B.size() < 10)
-        break;
-      Pos += 10;
-      if (!(B.first(4) == QByteArray(4, '\0') && B.mid(4, 4) == QByteArray(4, '\0'))) {
-        const qint64 NewSize = Pos - ATagStart - 17;
-        if (NewSize > 0 && NewSize <= ADevice.size() - ATagStart - 10)
-          FID3v2Header.AdjustTagSize(qint32(NewSize));
-        break;
-      }
+    const qint64 FramesEnd = Last->OffsetInStream() + Last->FrameSize();
+    auto AudioAt = [&](qint64 APos) {
+      if (!ADevice.seek(APos))
+        return false;
+      const QByteArray B = ADevice.read(2);
+      return B.size() == 2 && quint8(B[0]) == 0xFF && (quint8(B[1]) & 0xE0) == 0xE0;
+    };
+    if (!AudioAt(ATagStart + 10 + FID3v2Header.TagSize()) && ADevice.seek(FramesEnd)) {
+      constexpr qint64 MaxScan = 1 << 20;
+      const QByteArray Rest = ADevice.read(MaxScan);
+      qsizetype I = 0;
+      while (I < Rest.size() && Rest[I] == '\0')
+        ++I;
+      const qint64 NewSize = FramesEnd + I - ATagStart - 10;
+      if (I < Rest.size() && AudioAt(FramesEnd + I) && NewSize > 0 && NewSize <= ADevice.size() - ATagStart - 10)
+        FID3v2Header.AdjustTagSize(qint32(NewSize));
     }
   }
 }
@@ -885,11 +928,17 @@ QByteArray TPMKAudioFileID3v2TagClass::SaveToBytes() {
     auto *Frame = static_cast<TPMKID3v2BaseTagField *>(F.get());
     Frame->PrepareForWriting(Modes);
     Frame->UpdateFrameSize(Modes);
-    NewSize += Frame->FrameSize() + 10;
+    // Frames without content are not written, so they claim no room either.
+    if (Frame->GetExists())
+      NewSize += Frame->FrameSize() + 10;
   }
   FID3v2Header.Update(qint32(qMin<qint64>(NewSize, 0x0FFFFFFF)), Modes);
-  if (NewSize <= 0)
+  if (NewSize <= 0) {
+    // A header claiming bytes that are not there would take the audio behind it for tag
+    // data: a tag without frames is left out whole.
+    FEmptyTagWritten = !FTagList.empty();
     return {};
+  }
   // The first "other" picture, then the first front cover, go where the first picture stood.
   auto IsPicture = [](const std::unique_ptr<TPMKAbstractTagField> &F) {
     return dynamic_cast<TPMKID3v2AttachedPictureField *>(F.get()) != nullptr;
@@ -915,7 +964,7 @@ QByteArray TPMKAudioFileID3v2TagClass::SaveToBytes() {
   }
   if (Out.size() == 10) {
     FEmptyTagWritten = true;
-    return Out;
+    return {};
   }
   if (Out.size() < qint64(FPaddingSize)) {
     FID3v2Header.AdjustTagSize(qint32(FPaddingSize));
@@ -925,6 +974,20 @@ QByteArray TPMKAudioFileID3v2TagClass::SaveToBytes() {
   }
   Out.replace(0, 10, FID3v2Header.SaveToBytes());
   return Out;
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> TPMKAudioFileID3v2TagClass::SaveFramesToBytes() {
+  std::vector<std::pair<QByteArray, QByteArray>> Result;
+  for (const auto &F : FTagList) {
+    auto *Frame = static_cast<TPMKID3v2BaseTagField *>(F.get());
+    Frame->PrepareForWriting(FID3v2TagModes);
+    if (!Frame->GetExists())
+      continue;
+    QByteArray Bytes;
+    Frame->SaveToStream(Bytes, FID3v2TagModes);
+    Result.emplace_back(Bytes.left(4), Bytes);
+  }
+  return Result;
 }
 
 void TPMKAudioFileID3v2TagClass::SaveToStream(QIODevice &AStream) {

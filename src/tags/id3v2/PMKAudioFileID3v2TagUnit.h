@@ -27,7 +27,12 @@ public:
   void LoadFromBytes(QByteArrayView AHeader, qint64 ARemaining);
   QByteArray SaveToBytes() const;
   void Update(qint32 ANewTagSize, TID3v2TagModes ATagModes);
-  qint64 SizeOnDisc() const { return FExists ? qint64(FTagSize) + 10 : 0; }
+  // Looks for the v2.4 footer the header announces, directly behind the tag; the stream's
+  // position is kept. A footer that is announced but not there is not counted.
+  void FindFooter(QIODevice &AStream, qint64 ATagStart);
+  qint64 SizeOnDisc() const { return FExists ? qint64(FTagSize) + 10 + FFooterSize : 0; }
+  // 10 when a footer follows the frames, else 0.
+  int FooterSize() const { return FFooterSize; }
   bool ValidTag() const {
     return FExists && FMajorVersion >= 2 && FMajorVersion <= 4 && FTagSize > 0 && !FBrokenHeader;
   }
@@ -54,6 +59,8 @@ private:
   bool FExperimental = false;
   bool FFooterPresent = false;
   bool FBrokenHeader = false;
+  quint8 FFlags = 0;
+  int FFooterSize = 0;
 };
 
 class TInternalID3v2ExtendedHeader {
@@ -152,6 +159,9 @@ public:
   // Writes the whole tag into an empty stream; nothing at all when it has no frames.
   void SaveToStream(QIODevice &AStream) override;
   QByteArray SaveToBytes();
+  // Every frame that holds something, identifier and bytes, as this tag writes it in its modes
+  // but without the conversions before writing: the new frames of an edit of a kept tag.
+  std::vector<std::pair<QByteArray, QByteArray>> SaveFramesToBytes();
 
   QString GetVersion() const override;
   qint32 GetSize() const override { return FExists ? qint32(FID3v2Header.SizeOnDisc()) : 0; }
@@ -166,6 +176,8 @@ public:
   void Clear();
   // The first text frame with this identifier (ignoring case), or nullptr.
   TPMKID3v2TextField *TextFrame(const QByteArray &AKey) const;
+  // The next text frame with AFrame's identifier behind AFrame, or nullptr.
+  TPMKID3v2TextField *TextFrameAfter(const TPMKID3v2TextField *AFrame) const;
   // The text frame, created when missing.
   TPMKID3v2TextField *EnsureTextFrame(const QByteArray &AKey);
   TPMKID3v2TXXXWXXXField *EnsureTXXXFrame(const QString &ADescription);

@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int TrailerSize = 15; // six digits of size and "LYRICS200"
@@ -52,6 +54,33 @@ bool TPMKLyrics3v2Tag::IsFieldID(QByteArrayView AKey) {
 void TPMKLyrics3v2Tag::AppendField(QByteArray &AOut, const QByteArray &AKey, QByteArray AValue) {
   AValue = CutUtf8(std::move(AValue), MaxFieldSize);
   AOut += AKey + QByteArray::number(AValue.size()).rightJustified(5, '0') + AValue;
+}
+
+std::optional<QByteArray> TPMKLyrics3v2Tag::ReplaceFields(const QByteArray &ABlock,
+                                                          const std::vector<std::pair<QByteArray, QString>> &AValues) {
+  if (ABlock.size() < BeginSize + TrailerSize || !ABlock.startsWith("LYRICSBEGIN") || !ABlock.endsWith("LYRICS200") ||
+      Digits(QByteArrayView(ABlock).last(TrailerSize).first(6)) != ABlock.size() - TrailerSize)
+    return std::nullopt;
+  const qsizetype Stop = ABlock.size() - TrailerSize;
+  QByteArray Tag("LYRICSBEGIN");
+  qsizetype Pos = BeginSize;
+  while (Pos < Stop) {
+    if (Stop - Pos < 8)
+      return std::nullopt;
+    const QByteArray Id = ABlock.mid(Pos, 3);
+    const qint64 Len = Digits(QByteArrayView(ABlock).sliced(Pos + 3, 5));
+    if (Len < 0 || Len > Stop - Pos - 8)
+      return std::nullopt;
+    const auto Named = std::find_if(AValues.begin(), AValues.end(), [&](const auto &V) { return V.first == Id; });
+    if (Named == AValues.end())
+      Tag += ABlock.mid(Pos, 8 + Len);
+    else if (!Named->second.isEmpty())
+      AppendField(Tag, Id, Named->second.toUtf8());
+    Pos += 8 + Len;
+  }
+  if (Tag.size() > MaxTagSize)
+    return std::nullopt;
+  return Tag + QByteArray::number(Tag.size()).rightJustified(6, '0') + "LYRICS200";
 }
 
 void TPMKLyrics3v2Tag::Clear() {

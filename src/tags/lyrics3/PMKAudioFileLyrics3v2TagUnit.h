@@ -2,6 +2,9 @@
 
 #include "PMKAudioFileLyrics3v2TagTypesUnit.h"
 
+#include <optional>
+#include <vector>
+
 // The Lyrics3 version 2.00 tag in front of an ID3v1 tag.
 class TPMKLyrics3v2Tag : public TPMKAbstractTagClass {
 public:
@@ -30,6 +33,12 @@ public:
   qint32 GetContentByKeyAsInteger(const QString &) const override { return -1; }
   void SetContentByKey(const QString &AKey, const QString &AValue);
   void Clear();
+
+  // ABlock (a whole tag) with the named fields' values replaced, an empty value dropping the
+  // field; fields not named keep their bytes and no field is added. Nothing when the block's
+  // fields cannot be walked exactly from start marker to size field.
+  static std::optional<QByteArray> ReplaceFields(const QByteArray &ABlock,
+                                                 const std::vector<std::pair<QByteArray, QString>> &AValues);
 
   static bool IsFieldID(QByteArrayView AKey);
   // Identifier, five-digit size and value cut to what five digits can count.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TPMKAudioFile;
+
+// The fields a user names for one file: anything not named stays as the file holds it.
+struct TPMKTagEdit {
+  std::optional<QString> Title, Artist, Album, Genre, Comment;
+  std::optional<qint32> Year, Track;
+  // Every tag of the file goes; the named fields then make up the only tag.
+  bool Clear = false;
+  bool NamesAField() const { return Title || Artist || Album || Genre || Comment || Year || Track; }
+};
+
+// Edits the tags of an MPEG file (and of the containers that carry their tags the same way)
+// field by field.
+class TPMKTagEditor {
+public:
+  TPMKTagEditor() = delete;
+
+  // Writes AEdit into the file AFile has loaded. A named field is replaced in every tag that
+  // carries it: every ID3v2 frame of the field, its bytes in the ID3v1 tag, the Lyrics3v2 and
+  // APEv2 fields of that meaning. Every other frame, item and byte stays as it is; a tag is only
+  // rebuilt from what could be read of it when it cannot be kept frame by frame (version 2.2,
+  // damage), which the returned notes say. Nothing is written when nothing changes
+  // (AWritten false). Throws EPMKAudioFile when the file was not written.
+  static QStringList ApplyToMPEGFile(TPMKAudioFile &AFile, const TPMKTagEdit &AEdit, bool *AWritten = nullptr);
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+class TM4ATag;
+
+// Puts a tag into an MPEG-4 file: the movie's "meta" atom (moov/udta/meta) is replaced by the
+// new one, or created with its "udta" when missing. Every atom that encloses it gets its new
+// size in the form its header had (32-bit, 64-bit, or "to the end"), and every chunk offset of
+// every track ("stco" and "co64") that points behind the change moves with the data. A file
+// whose offsets cannot all be accounted for (movie fragments, a damaged tree, offsets of other
+// kinds) is refused and left as it was. Files are replaced through TSWSafeReplace.
+class TM4ATagWriter {
+public:
+  TM4ATagWriter() = delete;
+
+  // Writes ATag as the file's tag.
+  [[nodiscard]] static bool WriteTag(const QString &AFilename, const TM4ATag &ATag, QString *AError);
+  // Reads the file's tag (empty when it has none), lets AEdit change it, and writes it back, all
+  // under the file's lock.
+  [[nodiscard]] static bool UpdateTag(const QString &AFilename, const std::function<void(TM4ATag &)> &AEdit,
+                                      QString *AError);
+  // Turns the tag's "meta" atom into a "free" atom of the same size; nothing moves. True without
+  // a write when the file has no tag.
+  [[nodiscard]] static bool ClearTag(const QString &AFilename, QString *AError);
+
+  // The rewrite itself: ASource as it is, into ADest (empty, open for reading and writing) with
+  // the "meta" atom that AMakeMeta builds from the tag read from ASource.
+  [[nodiscard]] static bool Rewrite(QIODevice &ASource, QIODevice &ADest,
+                                    const std::function<QByteArray(TM4ATag &)> &AMakeMeta, QString *AError);
+};

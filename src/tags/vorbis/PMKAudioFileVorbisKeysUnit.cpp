@@ -1,0 +1,99 @@
+#include "PMKAudioFileVorbisKeysUnit.h"
+
+#include <utility>
+
+namespace {
+
+// "musicip_puid" is kept as it is spelled: compared with an upper-cased key it never matches, so
+// such comments count as unknown and are carried over on a rewrite.
+const char *const KnownKeys[] = {
+    "TITLE", "musicip_puid", "ALBUM ARTIST", "ALBUMARTIST", "CATALOG NUMBER", "VERSION", "ALBUM", "TRACKNUMBER",
+    "ARTIST", "ORGANIZATION", "COMMENT", "GENRE", "DATE", "LOCATION", "COPYRIGHT", "PUBLISHER", "ISRC", "LABELNO",
+    "SOURCEMEDIA", "ENCODED-BY", "ENCODING", "COMPOSER", "LYRICIST", "CONDUCTOR", "ENSEMBLE", "PART", "RATING",
+    "M2_SUBTITLE", "M2_ALBUM_SUBTITLE", "M2_BAND_ORCH", "M2_FEAT_ARTIST", "DISCNUMBER", "BPM", "M2_RATING",
+    "ORIGYEAR", "MOOD", "ORIGINALLYRICIST", "ORIGINALTITLE", "PRODUCEDNOTICE", "PUBLISHERURL", "RELEASEYEAR",
+    "PREFERENCE", "TEMPO", "BIOGRAPHY", "FILEOWNER", "INVOLVEDPEOPLES", "M2_MOOD", "MUSICIANCREDITS",
+    "COMMERCIALURL", "CONTENCTGROUPDESCRIPTION", "CONTENTGROUPDESCRIPTION", "ORIGINALFILENAME", "ALBUMARTISTSORT",
+    "ALBUMSORTORDER", "ARTISTSORT", "TITLESORTORDER", "SITUATION", "M2_SITUATION", "M2_PREFERENCE", "M2_TEMPO",
+    "RELEASE_TYPE", "M2_RELEASE_YEAR", "M2_ASO", "M2_ARSO", "M2_TSO", "M2_BIO", "M2_CONDUCTOR", "M2_COMP",
+    "M2_ENCODEDBY", "M2_FILEOWNER", "M2_ALBUM_ARTIST", "M2_SUBTRACKS", "M2_LYRICS", "LYRICS", "M2_LYRICIST",
+    "M2_ORIGINAL_FILENAME", "M2_ORIGINAL_TITLE", "M2_ORIGINAL_ARTIST", "ORIGINALARTIST", "M2_ARTIST_URL",
+    "M2_AUDIO_FILE_URL", "M2_LANGUAGE", "LANGUAGE", "M2_ORIGINAL_LYRICIST", "PART_OF_SERIES", "TAGGING_TIME",
+    "QUALITY", "M2_ORIGINAL_DATE", "AUDIOFILEURL", "RADIOSTATIONURL", "AUTHORURL", "M2_ALBUM_GUID", "M2_MEDIA",
+    "M2_SOFTWARE_SETTINGS", "M2_COMMERCIAL_URL", "M2_CONTENTGROUPDESCRIPTION", "M2_PRODUCEDNOTICE",
+    "M2_PUBLISHERURL", "M2_RADIOSTATIONURL", "M2_TIPL", "M2_TMCL", "M2_CATALOG_NUMBER", "M2_ISRC",
+    "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_ALBUM_GAIN"};
+
+const char *const ReplayGainKeys[] = {"REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_ALBUM_PEAK",
+                                      "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_REFERENCE_LOUDNESS"};
+
+const std::pair<const char *, const char *> LegacyKeys[] = {
+    {"M2_BAND_ORCH", "ENSEMBLE"},
+    {"M2_ISRC", "ISRC"},
+    {"M2_ORIGINAL_TITLE", "ORIGINALTITLE"},
+    {"M2_ORIGINAL_ARTIST", "ORIGINALARTIST"},
+    {"M2_LANGUAGE", "LANGUAGE"},
+    {"M2_TSO", "TITLESORTORDER"},
+    {"M2_ARSO", "ARTISTSORT"},
+    {"M2_ASO", "ALBUMSORTORDER"},
+    {"M2_ALBUM_ARTIST_SORT_ORDER", "ALBUMARTISTSORT"},
+    {"M2_ORIGINAL_FILENAME", "ORIGINALFILENAME"},
+    {"M2_CONTENTGROUPDESCRIPTION", "CONTENCTGROUPDESCRIPTION"},
+    {"CONTENCTGROUPDESCRIPTION", "CONTENTGROUPDESCRIPTION"},
+    {"M2_COMMERCIAL_URL", "COMMERCIALURL"},
+    {"M2_ORIGINAL_DATE", "ORIGYEAR"},
+    {"M2_MOOD", "MOOD"},
+    {"M2_ORIGINAL_LYRICIST", "ORIGINALLYRICIST"},
+    {"M2_PRODUCEDNOTICE", "PRODUCEDNOTICE"},
+    {"M2_TMCL", "MUSICIANCREDITS"},
+    {"M2_TIPL", "INVOLVEDPEOPLES"},
+    {"M2_BIO", "BIOGRAPHY"},
+    {"M2_FILEOWNER", "FILEOWNER"},
+    {"M2_RELEASE_YEAR", "RELEASEYEAR"},
+    {"M2_TEMPO", "TEMPO"},
+    {"M2_PREFERENCE", "PREFERENCE"},
+    {"M2_SITUATION", "SITUATION"},
+    {"M2_PUBLISHERURL", "PUBLISHERURL"},
+    {"M2_CATALOG_NUMBER", "LABELNO"},
+    {"M2_MEDIA", "SOURCEMEDIA"},
+    {"M2_ENCODEDBY", "ENCODED-BY"},
+    {"M2_SOFTWARE_SETTINGS", "ENCODING"},
+    {"M2_COMP", "COMPOSER"},
+    {"M2_LYRICIST", "LYRICIST"},
+    {"M2_SUBTITLE", "PART"},
+    {"M2_CONDUCTOR", "CONDUCTOR"},
+    {"M2_CD", "DISCNUMBER"},
+    {"M2_BPM", "BPM"},
+    {"M2_ALBUM_SUBTITLE", "ALBUMSUBTITLE"},
+    {"M2_ARTIST_URL", "AUTHORURL"},
+    {"M2_AUDIO_FILE_URL", "AUDIOFILEURL"},
+    {"M2_RADIOSTATIONURL", "RADIOSTATIONURL"},
+    {"M2_LYRICS", "LYRICS"},
+};
+
+} // namespace
+
+bool TVorbisKeys::IsKnownKey(QByteArrayView AKey) {
+  for (const char *K : KnownKeys)
+    if (AKey == QByteArrayView(K))
+      return true;
+  return false;
+}
+
+bool TVorbisKeys::IsReplayGainKey(QByteArrayView AKey) {
+  for (const char *K : ReplayGainKeys)
+    if (AKey.compare(QByteArrayView(K), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+QByteArray TVorbisKeys::RenamedLegacyKey(const QByteArray &AKey) {
+  for (const auto &[From, To] : LegacyKeys)
+    if (AKey == From)
+      return QByteArray(To);
+  return AKey;
+}
+
+bool TVorbisKeys::IsUnmergedKey(QByteArrayView AKey) {
+  return AKey == QByteArrayView("METADATA_BLOCK_PICTURE") || AKey == QByteArrayView("COVERART");
+}
