@@ -166,6 +166,13 @@ private:
 } // namespace
 
 int RunJoinCommand(const QStringList &AArgs) {
+  // Ctrl-C is caught from the start to the end of the command: before the join runs it cancels
+  // it as soon as it starts; once the result is in place the join finishes its steps and says
+  // that it was too late. The handler and its pipe stay until the program ends.
+  if (GSignalPipe[0] < 0 && ::pipe2(GSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+  }
   QCommandLineParser Parser;
   Parser.setApplicationDescription(QStringLiteral("Joins audio files into one file."));
   const QCommandLineOption OutOption({QStringLiteral("o"), QStringLiteral("output")},
@@ -309,7 +316,7 @@ int RunJoinCommand(const QStringList &AArgs) {
   Wait.SetOnDone([&] { Loop.quit(); });
 
   std::unique_ptr<QSocketNotifier> SignalNotifier;
-  if (::pipe2(GSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+  if (GSignalPipe[0] >= 0) {
     SignalNotifier = std::make_unique<QSocketNotifier>(GSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(SignalNotifier.get(), &QSocketNotifier::activated, [&] {
       char Buffer[16];
@@ -321,45 +328,29 @@ int RunJoinCommand(const QStringList &AArgs) {
       // As the Cancel button: the worker stops its encoder and removes its working folder.
       Wait.TerminateThread();
     });
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
   }
-
-  // Ctrl-C stays caught to the end: once the result is in place the join finishes its steps
-  // and says that it was too late to cancel.
-  struct TSignalsBack {
-    ~TSignalsBack() {
-      std::signal(SIGINT, SIG_DFL);
-      std::signal(SIGTERM, SIG_DFL);
-      for (int &Fd : GSignalPipe) {
-        if (Fd >= 0)
-          ::close(Fd);
-        Fd = -1;
-      }
-    }
-    // A Ctrl-C that came after the event loop ended.
-    static bool Pending() {
-      char Buffer[16];
-      bool Any = false;
-      while (GSignalPipe[0] >= 0 && ::read(GSignalPipe[0], Buffer, sizeof Buffer) > 0)
-        Any = true;
-      return Any;
-    }
-  } SignalsBack;
 
   Wait.start();
   Loop.exec();
   SignalNotifier.reset();
   Printer.FinishLine();
 
+  // A Ctrl-C that came after the event loop ended.
+  const auto SignalPending = [] {
+    char Buffer[16];
+    bool Any = false;
+    while (GSignalPipe[0] >= 0 && ::read(GSignalPipe[0], Buffer, sizeof Buffer) > 0)
+      Any = true;
+    return Any;
+  };
   const TJoinOutcome &Outcome = Wait.Outcome();
   if (Cancelled && !Outcome.ResultWritten) {
     // The worker has removed its working folder and put nothing in place.
     Err() << "Cancelled." << Qt::endl;
     return ExitNoResult;
   }
-  const auto TooLate = [&Cancelled] {
-    if (Cancelled || TSignalsBack::Pending())
+  const auto TooLate = [&Cancelled, &SignalPending] {
+    if (Cancelled || SignalPending())
       Err() << "splicewell-cli join: too late to cancel: the joined file was already in place; the join went on "
                "to its end"
             << Qt::endl;

@@ -96,9 +96,12 @@ TEST(CacheFolder, SweepRemovesOnlyFoldersOfEndedProcesses) {
   ASSERT_TRUE(QFile::link(OtherName, Temp.filePath(S("Splicewell-link00"))));
 
   EXPECT_EQ(TSWCacheFolder::Sweep(Temp.path()), 3);
-  EXPECT_EQ(Folders(Temp.path()),
-            QStringList({QDir(Mine.Path()).dirName(), S("Splicewell-fresh0"), S("Splicewell-init01"),
-                         S("Splicewell-link00"), S("other-folder"), S("user.mp3")}));
+  QStringList Kept = {QDir(Mine.Path()).dirName(), S("Splicewell-fresh0"), S("Splicewell-init01"),
+                      S("Splicewell-link00"), S("other-folder"), S("user.mp3")};
+  QStringList Found = Folders(Temp.path());
+  Kept.sort();
+  Found.sort();
+  EXPECT_EQ(Found, Kept);
   EXPECT_EQ(Folders(Temp.path() + S("/") + QDir(Mine.Path()).dirName()), QStringList{S("owner")});
   QFile Check(UserFile);
   ASSERT_TRUE(Check.open(QIODevice::ReadOnly));

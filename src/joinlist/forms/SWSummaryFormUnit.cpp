@@ -1,6 +1,7 @@
 #include "SWSummaryFormUnit.h"
 
 #include "JoinFinisherUnit.h"
+#include "SWFormatUnit.h"
 #include "SWGlobalUnit.h"
 #include "SWSafeFileUnit.h"
 
