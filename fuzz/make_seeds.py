@@ -235,6 +235,50 @@ def ogg_vorbis(comment, audio_pages=3):
     return out
 
 
+def riff_chunk(cid, body, pad=True):
+    out = cid + struct.pack("<I", len(body)) + body
+    return out + (b"\0" if pad and len(body) % 2 else b"")
+
+
+def riff_form(chunks, form=b"RIFF"):
+    return form + struct.pack("<I", len(chunks) + 4) + b"WAVE" + chunks
+
+
+def wave_fmt(code=1, channels=2, rate=44100, bits=16):
+    align = channels * bits // 8
+    return riff_chunk(b"fmt ", struct.pack("<HHIIHH", code, channels, rate, rate * align, align, bits))
+
+
+def info_list(items):
+    body = b"INFO" + b"".join(riff_chunk(k, v + b"\0") for k, v in items)
+    return riff_chunk(b"LIST", body)
+
+
+def mpc_packet(key, body):
+    size = 3 + len(body)
+    if size < 0x80:
+        return key + bytes([size]) + body
+    size += 1
+    return key + bytes([0x80 | (size >> 7), size & 0x7F]) + body
+
+
+def wavpack_block(flags, total, subblocks, index=0, samples=0):
+    body = struct.pack("<HBBIIII", 0x410, 0, 0, total, index, samples, flags) + b"\0" * 4 + subblocks
+    return b"wvpk" + struct.pack("<I", len(body)) + body
+
+
+def wavpack_sub(sid, data):
+    if len(data) % 2:
+        data += b"\0"
+        sid |= 0x40
+    return bytes([sid, len(data) // 2]) + data
+
+
+def adts_frame(length, vbr=True):
+    h = (0xFFF << 44) | (1 << 40) | (1 << 38) | (4 << 34) | (2 << 30) | (length << 13) | ((0x7FF if vbr else 0x100) << 2)
+    return h.to_bytes(7, "big") + b"\0" * (length - 7)
+
+
 def main():
     audio = mpeg_frames(3)
     tiny_png = b"\x89PNG\r\n\x1a\n" + b"\0" * 24
@@ -339,6 +383,45 @@ def main():
     put("ogg", "plain", ogg_vorbis(ogg_comment))
     put("ogg", "grow", ogg_vorbis(ogg_comment) + b"\x01")  # a last byte 1: comments over several pages
     put("ogg", "long_comment", ogg_vorbis(b"\x03vorbis" + vorbis_list(b"v", [b"LYRICS=" + b"l" * 70000]) + b"\x01"))
+
+    # RIFF WAVE: the chunk walk and the INFO items.
+    data = riff_chunk(b"data", b"\x55" * 400)
+    put("riff", "info_after_data", riff_form(wave_fmt() + data + info_list([(b"INAM", b"Title"), (b"ITRK", b"3")])))
+    put("riff", "odd_chunks", riff_form(wave_fmt() + riff_chunk(b"ID3 ", b"i" * 33) +
+                                        riff_chunk(b"data", b"d" * 31, pad=False) + info_list([(b"IART", b"A")])))
+    put("riff", "two_lists_and_adtl", riff_form(wave_fmt(6, 1, 8000, 8) + info_list([(b"IPRD", b"x")]) +
+                                                riff_chunk(b"LIST", b"adtlnote" + struct.pack("<I", 3) + b"ab\0\0") +
+                                                data + info_list([(b"ICRD", b"2004-05-06")])))
+    put("riff", "rf64", riff_form(wave_fmt() + data, b"RF64"))
+
+    # Musepack: version 7 and 8 headers.
+    sv7 = struct.pack("<II", 0x072B504D, 1000) + bytes([0, 0, 0xA0, 0x40]) + b"\0" * 15 + bytes([116]) + b"\0" * 4
+    put("mpc", "sv7", b"\0" + sv7 + b"\x11" * 64)
+    sh = mpc_packet(b"SH", b"\0" * 4 + bytes([8, 0x85, 0xB1, 0x08, 0, 0x1F, 0x1B]))
+    ap = mpc_packet(b"AP", b"x" * 200)
+    put("mpc", "sv8", b"\0" + b"MPCK" + sh + mpc_packet(b"RG", b"\0" * 8) + mpc_packet(b"EI", b"\0" * 4) + ap + ap +
+        mpc_packet(b"SE", b""))
+
+    # Monkey's Audio: an old header and a new one.
+    put("monkey", "old", b"\0" + b"MAC " + struct.pack("<HHHHIIIIII", 3950, 2000, 0x20, 2, 44100, 44, 0, 3, 100, 5000) +
+        b"a" * 64)
+    put("monkey", "new", b"\0" + b"MAC " + struct.pack("<HHIIIIIII", 3990, 0, 52, 24, 0, 0, 0, 0, 0) + b"\0" * 16 +
+        struct.pack("<HHIIIHHI", 2000, 0, 73728, 100, 3, 16, 2, 44100) + b"a" * 64)
+
+    # WavPack: a stored RIFF header, and a block that says it all itself.
+    riff_header = b"RIFF" + struct.pack("<I", 0) + b"WAVE" + wave_fmt() + b"data" + struct.pack("<I", 0)
+    put("wavpack", "stored_header", b"\0" + wavpack_block((9 << 23) | 1, 441000, wavpack_sub(0x28, b"wav") +
+                                                         wavpack_sub(0x21, riff_header) + wavpack_sub(0x0A, b"w" * 64)))
+    put("wavpack", "no_header", b"\0" + wavpack_block((15 << 23) | 1 | 8, 0xFFFFFFFF,
+                                                     wavpack_sub(0x27, b"\xe8\x03\0") + wavpack_sub(0x0D, b"\x04\x33"),
+                                                     0, 500) +
+        wavpack_block((15 << 23) | 1, 0xFFFFFFFF, b"", 500, 500))
+
+    # Raw AAC: ADTS frames and an ADIF header.
+    put("aac", "adts_vbr", b"\0" + b"".join(adts_frame(200 + (i % 3) * 50) for i in range(8)))
+    put("aac", "adts_cbr", b"\0" + adts_frame(300, False) * 3)
+    put("aac", "adif", b"\0" + b"ADIF" + bytes([0x00, 0x3E, 0x80, 0x00, 0x00, 0x00, 0x01, 0x98, 0x80, 0x00, 0x04, 0x00]) +
+        b"\0" * 64)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,12 @@
 #include "PMKAudioFileFLACFileUnit.h"
 #include "PMKAudioFileVorbisCommentTagUnit.h"
 #include "PMKOggFileUnit.h"
+#include "PMKAACFileUnit.h"
+#include "PMKAudioFileMPCFileUnit.h"
+#include "PMKAudioFileMonkeyFileUnit.h"
+#include "PMKAudioFileWavePackUnit.h"
+#include "PMKWAVFileUnit.h"
+#include "PMKWavTagUnit.h"
 
 // Containers and tag formats whose readers do not exist yet: they never recognise a stream, so
 // the audio file object treats such files through the unknown-file class.
@@ -30,26 +36,6 @@ private:
   QString FFileTypeText;
 };
 
-class TPMKAudioFileMPCFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileMPCFile() : TPMKUnreadFile(QStringLiteral("MPC")) {}
-};
-class TPMKAudioFileMonkeyFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileMonkeyFile() : TPMKUnreadFile(QStringLiteral("APE")) {}
-};
-class TPMKAudioFileWavePackFile : public TPMKUnreadFile {
-public:
-  TPMKAudioFileWavePackFile() : TPMKUnreadFile(QStringLiteral("APE")) {}
-};
-class TPMKAACFile : public TPMKUnreadFile {
-public:
-  TPMKAACFile() : TPMKUnreadFile(QStringLiteral("AAC")) {}
-};
-class TPMKWAVFile : public TPMKUnreadFile {
-public:
-  TPMKWAVFile() : TPMKUnreadFile(QStringLiteral("WAV")) {}
-};
 
 // Trailing tags (ID3v1, Lyrics3v2, APEv2) are read with ASeekOrigin soEnd and AOffset = the
 // number of bytes between the tag's end and the end of the stream.
@@ -75,7 +61,3 @@ public:
   }
 };
 
-class TPMKWavTag : public TPMKUnreadTag {
-public:
-  TPMKWavTag() : TPMKUnreadTag(QStringLiteral("WAV")) {}
-};
