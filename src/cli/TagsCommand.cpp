@@ -48,6 +48,9 @@ QJsonObject FrameJson(const TPMKAbstractTagField &AField) {
     O.insert(QStringLiteral("size"), qint64(D->Data().size()));
   } else if (const auto *V = dynamic_cast<const TPMKAbstractTextField *>(&AField)) {
     O.insert(QStringLiteral("text"), V->Content());
+  } else if (const auto *N = dynamic_cast<const TPMKAbstractValueField *>(&AField)) {
+    // The year and track of ID3v1, and other numbers: the value as stored.
+    O.insert(QStringLiteral("value"), qint64(N->Content()));
   }
   return O;
 }
