@@ -162,6 +162,9 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget *AParent)
   CloseButton->setDefault(true);
   Buttons->addWidget(BackButton);
   Buttons->addWidget(NextButton);
+  // Only a list of files is stepped through.
+  BackButton->hide();
+  NextButton->hide();
   Buttons->addStretch(1);
   Buttons->addWidget(CloseButton);
   Layout->addLayout(Buttons);
@@ -447,7 +450,7 @@ void TFilePropertiesForm::FillOverview() {
   }
   TrackGainValueLabel->setText(GainText(FFacts.TrackGain));
   AlbumGainValueLabel->setText(GainText(FFacts.AlbumGain));
-  TagsImage->setPixmap(QPixmap::fromImage(TPropertiesIcons::TagsImage(FFacts.Tags, palette().color(QPalette::Window))));
+  TagsImage->setPixmap(QPixmap::fromImage(TPropertiesIcons::TagsImage(FFacts.Tags)));
   TagsImage->setToolTip(TPropertiesIcons::PresentKinds(FFacts.Tags).join(QStringLiteral(", ")));
 }
 

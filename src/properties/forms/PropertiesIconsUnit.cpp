@@ -59,9 +59,9 @@ QStringList TPropertiesIcons::PresentKinds(const TContainedTags &ATags) {
   return R;
 }
 
-QImage TPropertiesIcons::TagsImage(const TContainedTags &ATags, const QColor &ABackground) {
-  QImage Image(128, 16, QImage::Format_RGB888);
-  Image.fill(ABackground);
+QImage TPropertiesIcons::TagsImage(const TContainedTags &ATags) {
+  QImage Image(128, 16, QImage::Format_ARGB32_Premultiplied);
+  Image.fill(Qt::transparent);
   QPainter P(&Image);
   const QStringList Present = PresentKinds(ATags);
   for (int I = 0; I < TagKinds().size(); ++I)

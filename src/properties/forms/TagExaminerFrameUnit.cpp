@@ -121,6 +121,9 @@ void TTagExaminerFrame::PopulateFromFile(const QString &AFilename) {
     }
   }
   FVST->expandAll();
+  // The identifiers whole, unless one is very long (a description): the content comes first.
+  FVST->resizeColumnToContents(0);
+  FVST->setColumnWidth(0, qBound(160, FVST->columnWidth(0), 380));
   FVST->setUpdatesEnabled(true);
 }
 
