@@ -415,7 +415,8 @@ TEST_F(PropertiesForm, AttributesAreShownNotChanged) {
 TEST_F(PropertiesForm, PictureCommandsChangeTheListOnly) {
   const QString File = TaggedMP3();
   const QByteArray Before = Digest(File);
-  const QString Other = Make(S("other.png"), PNG(40, 20));
+  const QString Broken = Make(S("broken.png"), "not a picture");
+  QString Other = Broken;
   struct TAsked {
     bool Modifying;
     QString Descriptions, Description;
@@ -447,7 +448,16 @@ TEST_F(PropertiesForm, PictureCommandsChangeTheListOnly) {
   ASSERT_EQ(FOpened.size(), 1);
   EXPECT_EQ(FOpened[0], List->topLevelItem(0)->data(0, TFilePropertiesForm::prFilename).toString());
 
+  // A picture that cannot be loaded: an error box, and the row keeps its picture and texts.
   List->setFocus();
+  QTest::keyClick(List, Qt::Key_F2);
+  ASSERT_EQ(FErrors.size(), 1);
+  EXPECT_EQ(List->topLevelItem(0)->data(0, TFilePropertiesForm::prDescription).toString(), S("Front"));
+  EXPECT_EQ(List->topLevelItem(0)->data(0, TFilePropertiesForm::prWidth).toInt(), 200);
+  EXPECT_TRUE(Form.PictureChangesLabel->isHidden());
+  Asked.clear();
+
+  Other = Make(S("other.png"), PNG(40, 20));
   QTest::keyClick(List, Qt::Key_F2);
   ASSERT_EQ(Asked.size(), 1);
   EXPECT_TRUE(Asked[0].Modifying);

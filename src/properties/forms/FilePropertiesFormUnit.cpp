@@ -400,7 +400,6 @@ void TFilePropertiesForm::Populate(const QString &AFilename) {
   }
   Options.PictureFolder = PictureFolder();
   FFacts = TFilePropertiesFacts::Read(AFilename, Options);
-  FNotAvailable = !FFacts.File.Exists;
   FillOverview();
   TagExaminerFrame->PopulateFromFile(AFilename);
   FillPictures();
@@ -551,7 +550,8 @@ void TFilePropertiesForm::AddPictureActionExecute() {
   if (Dialogs().ModifyPicture(this, false, AllDescriptions(), IsM4A(), QString(), QString(), 3, Desc, File, Type) !=
       TAPICEditForm::mrOk)
     return;
-  AddPictureRow(Desc, File, Type);
+  if (!AddPictureRow(Desc, File, Type))
+    return;
   if (IsM4A())
     AddPictureAction->setEnabled(PictureList->topLevelItemCount() == 0 && FCanTag);
   PictureList->viewport()->update();
@@ -573,11 +573,12 @@ void TFilePropertiesForm::EditPictureActionExecute() {
                               Row->data(0, prFilename).toString(), quint8(Row->data(0, prType).toInt()), Desc, File,
                               Type) != TAPICEditForm::mrOk)
     return;
-  if (LoadPictureIntoRow(Row, File)) {
-    Row->setData(0, prDescription, Desc);
-    Row->setData(0, prFilename, File);
-    Row->setData(0, prType, int(Type));
-  }
+  // A picture that cannot be loaded leaves the row as it was.
+  if (!LoadPictureIntoRow(Row, File))
+    return;
+  Row->setData(0, prDescription, Desc);
+  Row->setData(0, prFilename, File);
+  Row->setData(0, prType, int(Type));
   PictureList->viewport()->update();
   ApplyPictureChanges();
 }

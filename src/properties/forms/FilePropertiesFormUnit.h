@@ -131,7 +131,6 @@ private:
   int FActiveIndex = -1;
   QStringList FFileList;
   bool FCanTag = true;
-  bool FNotAvailable = false;
   TPictureTypeList FPictureTypeList;
   TFilePropertiesFacts FFacts;
   std::unique_ptr<TSWCacheFolder> FPictureFolder;
