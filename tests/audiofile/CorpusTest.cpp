@@ -1,3 +1,4 @@
+#include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
 
