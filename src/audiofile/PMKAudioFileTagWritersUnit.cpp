@@ -7,8 +7,9 @@
 
 namespace {
 
-// The one place where a container without a writer says so: never taken for a write.
-[[noreturn]] void NotAvailable(const char *ATagFormat, const QString &AFilename) {
+// The one place where a container without a writer says so: never taken for a write. Not
+// inlined, so that a failure report names this frame with its scope.
+[[noreturn, gnu::noinline]] void NotAvailable(const char *ATagFormat, const QString &AFilename) {
   throw EPMKAudioFileNotSupported(
       QStringLiteral("Writing %1 tags is not supported yet (%2)").arg(QLatin1String(ATagFormat), AFilename));
 }
