@@ -80,6 +80,60 @@ def ape_tag(items, version=2000, header=True):
     return out + body + block(flags_footer)
 
 
+def guid(text):
+    b = bytes.fromhex(text.replace("-", ""))
+    return b[3::-1] + b[5:3:-1] + b[7:5:-1] + b[8:]
+
+
+def wide(text):
+    return text.encode("utf-16-le") + b"\0\0"
+
+
+def asf_object(gid, body):
+    return guid(gid) + struct.pack("<Q", 24 + len(body)) + body
+
+
+def asf_file(objects, data_size=64):
+    body = b"".join(objects)
+    header = guid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + struct.pack("<QIBB", 30 + len(body), len(objects), 1, 2) + body
+    return header + asf_object("75B22636-668E-11CF-A6D9-00AA0062CE6C", b"\x22" * 16 + struct.pack("<Q", 1) + b"\1\1" +
+                               b"\x55" * data_size)
+
+
+def asf_basics(extension_children=b""):
+    file_props = asf_object("8CABDCA1-A947-11CF-8EE4-00C00C205365", b"\x11" * 16 +
+                            struct.pack("<QQQQQQIIII", 0, 0, 1, 30000000, 30000000, 3000, 2, 3200, 3200, 128000))
+    wave = struct.pack("<HHIIHHH", 0x161, 2, 44100, 16000, 4096, 16, 0)
+    stream = asf_object("B7DC0791-A9B7-11CF-8EE6-00C00C205365", guid("F8699E40-5B4D-11CF-A8FD-00805F5C442B") +
+                        b"\0" * 16 + struct.pack("<QIIHI", 0, len(wave), 0, 1, 0) + wave)
+    name, desc = "Windows Media Audio 9.2", "128 kbps, 44 kHz, stereo"
+    codecs = asf_object("86D15240-311D-11D0-A3A4-00A0C90348F6", guid("86D15241-311D-11D0-A3A4-00A0C90348F6") +
+                        struct.pack("<IHH", 1, 2, len(name) + 1) + wide(name) + struct.pack("<H", len(desc) + 1) +
+                        wide(desc) + b"\0\0")
+    extension = asf_object("5FBF03B5-A92E-11CF-8EE3-00C00C205365", guid("ABD3D211-A9BA-11CF-8EE6-00C00C205365") +
+                           struct.pack("<HI", 6, len(extension_children)) + extension_children)
+    return [file_props, extension, stream, codecs]
+
+
+def asf_descriptors(items):
+    body = struct.pack("<H", len(items))
+    for name, kind, value in items:
+        body += struct.pack("<H", len(wide(name))) + wide(name) + struct.pack("<HH", kind, len(value)) + value
+    return asf_object("D2D0A440-E307-11D2-97F0-00A0C95EA850", body)
+
+
+def asf_metadata(gid, items):
+    body = struct.pack("<H", len(items))
+    for lang, stream, name, kind, value in items:
+        body += struct.pack("<HHHHI", lang, stream, len(wide(name)), kind, len(value)) + wide(name) + value
+    return asf_object(gid, body)
+
+
+def asf_content(fields):
+    texts = [wide(f) if f is not None else b"" for f in fields]
+    return asf_object("75B22633-668E-11CF-A6D9-00AA0062CE6C", struct.pack("<5H", *map(len, texts)) + b"".join(texts))
+
+
 def atom(name, body, large=False):
     if large:
         return struct.pack(">I", 1) + name + struct.pack(">Q", 16 + len(body)) + body
@@ -181,6 +235,50 @@ def ogg_vorbis(comment, audio_pages=3):
     return out
 
 
+def riff_chunk(cid, body, pad=True):
+    out = cid + struct.pack("<I", len(body)) + body
+    return out + (b"\0" if pad and len(body) % 2 else b"")
+
+
+def riff_form(chunks, form=b"RIFF"):
+    return form + struct.pack("<I", len(chunks) + 4) + b"WAVE" + chunks
+
+
+def wave_fmt(code=1, channels=2, rate=44100, bits=16):
+    align = channels * bits // 8
+    return riff_chunk(b"fmt ", struct.pack("<HHIIHH", code, channels, rate, rate * align, align, bits))
+
+
+def info_list(items):
+    body = b"INFO" + b"".join(riff_chunk(k, v + b"\0") for k, v in items)
+    return riff_chunk(b"LIST", body)
+
+
+def mpc_packet(key, body):
+    size = 3 + len(body)
+    if size < 0x80:
+        return key + bytes([size]) + body
+    size += 1
+    return key + bytes([0x80 | (size >> 7), size & 0x7F]) + body
+
+
+def wavpack_block(flags, total, subblocks, index=0, samples=0):
+    body = struct.pack("<HBBIIII", 0x410, 0, 0, total, index, samples, flags) + b"\0" * 4 + subblocks
+    return b"wvpk" + struct.pack("<I", len(body)) + body
+
+
+def wavpack_sub(sid, data):
+    if len(data) % 2:
+        data += b"\0"
+        sid |= 0x40
+    return bytes([sid, len(data) // 2]) + data
+
+
+def adts_frame(length, vbr=True):
+    h = (0xFFF << 44) | (1 << 40) | (1 << 38) | (4 << 34) | (2 << 30) | (length << 13) | ((0x7FF if vbr else 0x100) << 2)
+    return h.to_bytes(7, "big") + b"\0" * (length - 7)
+
+
 def main():
     audio = mpeg_frames(3)
     tiny_png = b"\x89PNG\r\n\x1a\n" + b"\0" * 24
@@ -233,6 +331,25 @@ def main():
     put("audiofile", "lyrics_v1", mpeg_frames(2) + lyr + v1)
     put("audiofile", "ape_only", v2 + mpeg_frames(2) + ape)
 
+    # ASF: every attribute object and value type, pictures and user text, and a bare header.
+    picture = struct.pack("<BI", 3, 80) + wide("image/jpeg") + wide("front") + b"\xff\xd8\xff\xe0" + b"j" * 76
+    put("asf", "all_objects", asf_file([asf_content(["Title", "Author", "", None, None]),
+                                        asf_descriptors([("WM/AlbumTitle", 0, wide("Album")),
+                                                         ("WM/TrackNumber", 3, struct.pack("<I", 7)),
+                                                         ("IsVBR", 2, struct.pack("<I", 1)),
+                                                         ("WM/EncodingTime", 4, struct.pack("<Q", 5)),
+                                                         ("WM/Word", 5, struct.pack("<H", 9)),
+                                                         ("WM/Picture", 1, picture),
+                                                         ("WM/Text", 1, wide("Mood") + wide("calm"))])] +
+                                       asf_basics(asf_metadata("C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA",
+                                                               [(0, 1, "DeviceConformanceTemplate", 0, wide("L1"))]) +
+                                                  asf_metadata("44231C94-9498-49D1-A141-1D134E457054",
+                                                               [(0, 0, "WM/MediaClassPrimaryID", 6, b"\x12" * 16),
+                                                                (1, 0, "Author", 0, wide("Second"))]) +
+                                                  asf_object("1806D474-CADF-4509-A4BA-9AABCB96AAE8", b"\0" * 16))))
+    put("asf", "basic", asf_file(asf_basics()))
+    put("asf", "content_only", asf_file([asf_content([None, "A", None, "Comment", "R"])] + asf_basics()[:1]))
+
     items = (atom(b"\xa9nam", data_atom(1, b"Title")) + atom(b"\xa9ART", data_atom(1, b"One") + data_atom(1, b"Two")) +
              atom(b"trkn", data_atom(0, struct.pack(">HHHH", 0, 3, 12, 0))) +
              atom(b"disk", data_atom(0, struct.pack(">HHH", 0, 1, 2))) +
@@ -266,6 +383,45 @@ def main():
     put("ogg", "plain", ogg_vorbis(ogg_comment))
     put("ogg", "grow", ogg_vorbis(ogg_comment) + b"\x01")  # a last byte 1: comments over several pages
     put("ogg", "long_comment", ogg_vorbis(b"\x03vorbis" + vorbis_list(b"v", [b"LYRICS=" + b"l" * 70000]) + b"\x01"))
+
+    # RIFF WAVE: the chunk walk and the INFO items.
+    data = riff_chunk(b"data", b"\x55" * 400)
+    put("riff", "info_after_data", riff_form(wave_fmt() + data + info_list([(b"INAM", b"Title"), (b"ITRK", b"3")])))
+    put("riff", "odd_chunks", riff_form(wave_fmt() + riff_chunk(b"ID3 ", b"i" * 33) +
+                                        riff_chunk(b"data", b"d" * 31, pad=False) + info_list([(b"IART", b"A")])))
+    put("riff", "two_lists_and_adtl", riff_form(wave_fmt(6, 1, 8000, 8) + info_list([(b"IPRD", b"x")]) +
+                                                riff_chunk(b"LIST", b"adtlnote" + struct.pack("<I", 3) + b"ab\0\0") +
+                                                data + info_list([(b"ICRD", b"2004-05-06")])))
+    put("riff", "rf64", riff_form(wave_fmt() + data, b"RF64"))
+
+    # Musepack: version 7 and 8 headers.
+    sv7 = struct.pack("<II", 0x072B504D, 1000) + bytes([0, 0, 0xA0, 0x40]) + b"\0" * 15 + bytes([116]) + b"\0" * 4
+    put("mpc", "sv7", b"\0" + sv7 + b"\x11" * 64)
+    sh = mpc_packet(b"SH", b"\0" * 4 + bytes([8, 0x85, 0xB1, 0x08, 0, 0x1F, 0x1B]))
+    ap = mpc_packet(b"AP", b"x" * 200)
+    put("mpc", "sv8", b"\0" + b"MPCK" + sh + mpc_packet(b"RG", b"\0" * 8) + mpc_packet(b"EI", b"\0" * 4) + ap + ap +
+        mpc_packet(b"SE", b""))
+
+    # Monkey's Audio: an old header and a new one.
+    put("monkey", "old", b"\0" + b"MAC " + struct.pack("<HHHHIIIIII", 3950, 2000, 0x20, 2, 44100, 44, 0, 3, 100, 5000) +
+        b"a" * 64)
+    put("monkey", "new", b"\0" + b"MAC " + struct.pack("<HHIIIIIII", 3990, 0, 52, 24, 0, 0, 0, 0, 0) + b"\0" * 16 +
+        struct.pack("<HHIIIHHI", 2000, 0, 73728, 100, 3, 16, 2, 44100) + b"a" * 64)
+
+    # WavPack: a stored RIFF header, and a block that says it all itself.
+    riff_header = b"RIFF" + struct.pack("<I", 0) + b"WAVE" + wave_fmt() + b"data" + struct.pack("<I", 0)
+    put("wavpack", "stored_header", b"\0" + wavpack_block((9 << 23) | 1, 441000, wavpack_sub(0x28, b"wav") +
+                                                         wavpack_sub(0x21, riff_header) + wavpack_sub(0x0A, b"w" * 64)))
+    put("wavpack", "no_header", b"\0" + wavpack_block((15 << 23) | 1 | 8, 0xFFFFFFFF,
+                                                     wavpack_sub(0x27, b"\xe8\x03\0") + wavpack_sub(0x0D, b"\x04\x33"),
+                                                     0, 500) +
+        wavpack_block((15 << 23) | 1, 0xFFFFFFFF, b"", 500, 500))
+
+    # Raw AAC: ADTS frames and an ADIF header.
+    put("aac", "adts_vbr", b"\0" + b"".join(adts_frame(200 + (i % 3) * 50) for i in range(8)))
+    put("aac", "adts_cbr", b"\0" + adts_frame(300, False) * 3)
+    put("aac", "adif", b"\0" + b"ADIF" + bytes([0x00, 0x3E, 0x80, 0x00, 0x00, 0x00, 0x01, 0x98, 0x80, 0x00, 0x04, 0x00]) +
+        b"\0" * 64)
 
 
 if __name__ == "__main__":

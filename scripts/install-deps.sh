@@ -24,7 +24,10 @@ packages=(
   lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain ffmpeg
   # tests and benchmarks
   libgtest-dev libgmock-dev python3-mutagen libtag1-dev mp3val libjmac-java default-jre-headless
+  libimage-exiftool-perl mediainfo shntool
   xvfb xauth
+  # third-party readers the join's results are checked with (CUE sheets split again, sample counts)
+  shntool cuetools mediainfo
 )
 
 SUDO=""

@@ -33,6 +33,33 @@ TQualityRating TAnalyserSettings::RatingOf(const QString &AVerdict) const {
   return TQualityRating::qrNotScanned;
 }
 
+TAnalysable TAnalyserSettings::Analysable(const QString &AFilename) const {
+  if (TPMKClassHelper::IsMPEGFile(AFilename))
+    return TAnalysable::anMPEG;
+  if (!TPMKClassHelper::IsFLACFile(AFilename))
+    return TAnalysable::anOtherFormat;
+  return HasFLACTester() ? TAnalysable::anFLAC : TAnalysable::anNoFLACTester;
+}
+
+bool TAnalyserSettings::HasFLACTester() const { return !FLACPath.isEmpty() && QFileInfo(FLACPath).isFile(); }
+
+bool TAnalyserSettings::CanAnalyse(const QString &AFilename) const {
+  const TAnalysable A = Analysable(AFilename);
+  return A == TAnalysable::anMPEG || A == TAnalysable::anFLAC;
+}
+
+QString TAnalyserSettings::NotAnalysedReason(const QString &AFilename) const {
+  switch (Analysable(AFilename)) {
+  case TAnalysable::anNoFLACTester:
+    if (const TSWGlobal *G = TSWGlobal::Instance())
+      return G->TM().MPEGAString(36);
+    return QStringLiteral("FLAC files could not be checked: the FLAC encoder was not found.");
+  case TAnalysable::anOtherFormat:
+    return QStringLiteral("the analyser checks MPEG audio and FLAC files only");
+  default: return {};
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 TMP3AnalyzeThread::TMP3AnalyzeThread(const QStringList &AFileList, TBitrateList *ABitrateList,
                                      TAnalyzeResultList *AResultList, const TAnalyserSettings &ASettings,
@@ -61,7 +88,8 @@ std::unique_ptr<TMPEGAnalyzeItem> TMP3AnalyzeThread::AnalyseFile(TMPEGCheckerObj
   TMPEGNode &N = Result->Item;
   N.Filename = AFilename;
   QString Verdict;
-  if (TPMKClassHelper::IsFLACFile(AFilename) && !ASettings.FLACPath.isEmpty()) {
+  const TAnalysable Kind = ASettings.Analysable(AFilename);
+  if (Kind == TAnalysable::anFLAC) {
     TFLACTester Tester;
     if (Tester.TestFile(ASettings.FLACPath, AFilename)) {
       Verdict = ASettings.Verdicts.value(0);
@@ -72,7 +100,7 @@ std::unique_ptr<TMPEGAnalyzeItem> TMP3AnalyzeThread::AnalyseFile(TMPEGCheckerObj
       N.FLACState = Tester.DecoderState().isEmpty() ? QStringLiteral("<Undefined>") : Tester.DecoderState();
     }
     N.FLACHasID3v2 = FileHasID3v2(AFilename);
-  } else if (TPMKClassHelper::IsMPEGFile(AFilename)) {
+  } else if (Kind == TAnalysable::anMPEG) {
     auto Histogram = std::make_unique<TBitrateItem>();
     Verdict = AChecker.CheckMPEG(AFilename, Histogram.get(), false);
     const int Bars = int(Histogram->NumberList.size());

@@ -48,12 +48,22 @@ struct TMPEGAnalyzeItem {
 using TBitrateList = std::vector<std::unique_ptr<TBitrateItem>>;
 using TAnalyzeResultList = std::vector<std::unique_ptr<TMPEGAnalyzeItem>>;
 
+// What the analyser makes of a file, by its name: MPEG audio is checked frame by frame, FLAC by
+// the FLAC tester when there is one; nothing else is analysed.
+enum class TAnalysable { anMPEG, anFLAC, anNoFLACTester, anOtherFormat };
+
 // The analyser's view of the verdict texts "MPEGA" 2 to 5 and of the FLAC encoder.
 struct TAnalyserSettings {
   QStringList Verdicts; // good, medium, poor, bad
   QString FLACPath;     // empty: FLAC files are not examined
   static TAnalyserSettings FromGlobal();
   TQualityRating RatingOf(const QString &AVerdict) const;
+  // The one rule for whether a file can be analysed; every caller asks here.
+  TAnalysable Analysable(const QString &AFilename) const;
+  bool CanAnalyse(const QString &AFilename) const;
+  bool HasFLACTester() const;
+  // Why a file is not analysed; empty when it is.
+  QString NotAnalysedReason(const QString &AFilename) const;
 };
 
 // Analyses one file after the other; progress reaches the main thread through ThreadMethod.

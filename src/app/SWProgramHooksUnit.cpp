@@ -6,7 +6,6 @@
 #include "OptionsFormUnit.h"
 #include "SPWMainFormUnit.h"
 #include "SWGlobalUnit.h"
-#include "ThrededTagUpdateManagerUnit.h"
 #include "ToolFileListUnit.h"
 #include "UpdateCheckFormUnit.h"
 
@@ -46,9 +45,6 @@ void TSWProgramHooks::Install() {
   TSPWMainForm::THooks &H = TSPWMainForm::Hooks();
   H.Analyse = AnalyseFiles;
   H.SilentAnalysis = AnalyseSilently;
-  H.TagResult = [](const QString &AFilename, const TSPWTagInformation &ATags) {
-    return TOutputTagging::TagResult(AFilename, ATags);
-  };
   // No properties window yet: the main window disables the command and says why.
   H.ShowProperties = nullptr;
   H.Libraries = [] {

@@ -5,7 +5,7 @@
 class TSWProgramHooks {
 public:
   TSWProgramHooks() = delete;
-  // Sets TSPWMainForm::Hooks() Analyse, SilentAnalysis, TagResult, ShowProperties and Libraries,
-  // and the Options window's "Check for Updates...".
+  // Sets TSPWMainForm::Hooks() Analyse, SilentAnalysis, ShowProperties and Libraries, and the
+  // Options window's "Check for Updates..."; the join's tagging is the output tagging itself.
   static void Install();
 };

@@ -1,5 +1,6 @@
 #include "PMKAudioFileUnit.h"
 
+#include "PMKAudioFileASFTagUnit.h"
 #include "PMKAudioFileFLACFileUnit.h"
 #include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKContainerRegistryUnit.h"
@@ -7,6 +8,38 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+TPMKTagSet::TPMKTagSet()
+    : ID3v1(std::make_unique<TPMKID3v1Tag>()), ID3v2(std::make_unique<TPMKAudioFileID3v2TagClass>()),
+      APEv2(std::make_unique<TPMKAPEv2Tag>()), Lyrics3(std::make_unique<TPMKLyrics3v2Tag>()),
+      Vorbis(std::make_unique<TPMKAudioFileVorbisCommentTag>()), ASF(std::make_unique<TPMKAudioFileASFTag>()),
+      M4A(std::make_unique<TM4ATag>()), WAV(std::make_unique<TPMKWavTag>()) {}
+
+TPMKTagSet::~TPMKTagSet() = default;
+
+TPMKAbstractTagClass *TPMKTagSet::Tag(TPMKTagSource ASource) const {
+  switch (ASource) {
+  case TPMKTagSource::ID3v2:
+    return ID3v2.get();
+  case TPMKTagSource::APEv2:
+    return APEv2.get();
+  case TPMKTagSource::Lyrics3:
+    return Lyrics3.get();
+  case TPMKTagSource::ID3v1:
+    return ID3v1.get();
+  case TPMKTagSource::Vorbis:
+    return Vorbis.get();
+  case TPMKTagSource::M4A:
+    return M4A.get();
+  case TPMKTagSource::ASF:
+    return ASF.get();
+  case TPMKTagSource::WAVE:
+    return WAV.get();
+  case TPMKTagSource::ID3v2ThenAPEv2:
+    break;
+  }
+  return nullptr;
+}
 
 TPMKAudioFile::TPMKAudioFile(bool AGiveAPE2Priority, bool AFastScanID3v2, bool ASaveTrueID3v24)
     : FActiveRow(&TPMKContainerRegistry::Unknown()), FGiveAPE2Priority(AGiveAPE2Priority),

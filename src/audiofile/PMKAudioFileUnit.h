@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PMKAudioFileASFTagUnit.h"
 #include "PMKAudioFileAbstractTypesUnit.h"
 #include "PMKAudioFileErrorUnit.h"
 #include "PMKAudioFileFieldTableUnit.h"

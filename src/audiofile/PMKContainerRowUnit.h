@@ -8,7 +8,7 @@
 #include "PMKAudioFileVorbisCommentTagUnit.h"
 #include "PMKM4ATagUnit.h"
 #include "PMKTagWriteRequestUnit.h"
-#include "PMKUnreadTagsUnit.h"
+#include "PMKWavTagUnit.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -17,6 +17,9 @@
 #include <span>
 
 class QIODevice;
+// The ASF attributes are read through the WMA container's attribute manager, so their library
+// sits above the containers' base: the set holds the tag by declaration only.
+class TPMKAudioFileASFTag;
 
 // The container kinds; the ordinals are stored, so new kinds go at the end.
 enum class TPMKAudioFileFileTypes : quint8 {
@@ -42,7 +45,8 @@ struct TContainedTags {
 enum class TPMKTagSource : quint8 { ID3v2, APEv2, Lyrics3, ID3v1, Vorbis, M4A, ASF, WAVE, ID3v2ThenAPEv2 };
 
 // One tag object per tag format, as the audio file object owns them. A load reuses them: tags
-// of formats the new container does not carry keep their fields.
+// of formats the new container does not carry keep their fields. Made, destroyed and searched
+// by the audio file object's library, which knows every tag class.
 struct TPMKTagSet {
   TPMKTagSet();
   ~TPMKTagSet();
@@ -138,6 +142,12 @@ struct TPMKContainerRow {
   // "*.MP3;*.MP2": the row's patterns for the type filter.
   QString Patterns() const;
 };
+
+// Tag sets the rows share.
+namespace TPMKTagCarriers {
+inline constexpr TContainedTags APEv2AndID3v1 = {.ID3v1 = true, .APEv2 = true};
+inline constexpr TContainedTags AroundTheAudio = {.ID3v2 = true, .ID3v1 = true, .APEv2 = true, .Lyrics3v2 = true};
+} // namespace TPMKTagCarriers
 
 // Orders the rows share.
 namespace TPMKTagOrders {

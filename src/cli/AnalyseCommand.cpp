@@ -1,10 +1,12 @@
 #include "CliCommands.h"
+#include "CliFiles.h"
 
 #include "MPEGAnalyserThreadUnit.h"
 #include "MPEGCheckerObjectUnit.h"
 #include "MPEGReportProducerUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWGlobalUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +31,7 @@ QString RatingName(TQualityRating ARating) {
 }
 
 int Usage(QTextStream &AErr) {
-  AErr << "Usage: splicewell-cli analyse FILE... [--report DIR]\n"
+  AErr << "Usage: splicewell-cli analyse [--report DIR] [--] FILE...\n"
           "Checks MPEG audio (and FLAC) files frame by frame; one line per file.\n"
           "Exit status: 0 when every file is rated good, 1 otherwise, 2 for unusable arguments.\n";
   return 2;
@@ -42,9 +44,14 @@ int RunAnalyseCommand(const QStringList &AArgs) {
   QTextStream Err(stderr);
   QStringList Files;
   QString ReportDir;
+  bool Options = true; // until "--"
   for (qsizetype I = 0; I < AArgs.size(); ++I) {
     const QString &A = AArgs[I];
-    if (A == QLatin1String("--report")) {
+    if (Options && A == QLatin1String("--")) {
+      Options = false;
+    } else if (!Options) {
+      Files.append(A);
+    } else if (A == QLatin1String("--report")) {
       if (I + 1 >= AArgs.size() || !ReportDir.isEmpty())
         return Usage(Err);
       ReportDir = AArgs[++I];
@@ -77,10 +84,11 @@ int RunAnalyseCommand(const QStringList &AArgs) {
   TBitrateList Histograms;
   TMPEGReportProducer Producer;
   bool AllGood = true;
-  for (const QString &File : Files) {
-    const QString Path = QFileInfo(File).absoluteFilePath();
-    if (!TPMKClassHelper::IsMPEGFile(Path) && !(TPMKClassHelper::IsFLACFile(Path) && !Settings.FLACPath.isEmpty())) {
-      Out << File << ": not analysed (neither an MPEG audio file nor a FLAC file that can be tested)\n";
+  for (const QString &Given : Files) {
+    const QString File = TCliFiles::Global().Shown(Given);
+    const QString Path = TCliFiles::Global().Readable(TSWFileNames::Absolute(Given));
+    if (!Settings.CanAnalyse(Path)) {
+      Out << File << ": not analysed (" << Settings.NotAnalysedReason(Path) << ")\n";
       AllGood = false;
       continue;
     }
@@ -108,7 +116,7 @@ int RunAnalyseCommand(const QStringList &AArgs) {
       AllGood = false;
     if (!ReportDir.isEmpty()) {
       const QString Target = TPMKClassHelper::IncludeTrailingPathDelimiter(ReportDir) +
-                             TPMKClassHelper::ChangeFileExt(QFileInfo(Path).fileName(), QStringLiteral(".html"));
+                             TPMKClassHelper::ChangeFileExt(File.mid(File.lastIndexOf(QLatin1Char('/')) + 1), QStringLiteral(".html"));
       const QString Written = TPMKClassHelper::IsFLACFile(Path) ? Producer.CreateFLACReport(N, Target)
                                                                 : Producer.CreateReport(N.Report, Target);
       if (Written.isEmpty()) {

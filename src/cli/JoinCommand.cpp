@@ -1,16 +1,14 @@
 #include "CliCommands.h"
+#include "CliFiles.h"
 
 #include "AudioLibraryUnit.h"
-#include "CueCreatorUnit.h"
 #include "EncodeThreadUnit.h"
 #include "EncoderUnitTypesUnit.h"
-#include "JoinListRowUnit.h"
-#include "MPEGAnalyserThreadUnit.h"
-#include "MPEGCheckerObjectUnit.h"
+#include "JoinFinisherUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SPWHelperUnit.h"
 #include "SWGlobalUnit.h"
-#include "ThrededTagUpdateManagerUnit.h"
+#include "SWSafeFileUnit.h"
 #include "ToolFileListUnit.h"
 
 #include <QCommandLineParser>
@@ -29,9 +27,8 @@
 
 namespace {
 
-// Exit statuses: every source joined; some failed but a result was written; no result.
+// Exit statuses: 0 everything joined and done, 1 a result with something missing, 2 no result.
 constexpr int ExitAllJoined = 0;
-constexpr int ExitSomeFailed = 1;
 constexpr int ExitNoResult = 2;
 
 QTextStream &Err() {
@@ -95,26 +92,6 @@ TEncoderMode ModeFromExtension(const QString &AFilename) {
   return TEncoderMode::emUnknown;
 }
 
-// The silent analysis of the result, as after a join in the main window: one entry for a file
-// the analyser takes (0 = no problem), none for any other.
-QList<int> AnalyseSilently(const QString &AFilename) {
-  const TAnalyserSettings Settings = TAnalyserSettings::FromGlobal();
-  const bool Accepted = TPMKClassHelper::IsMPEGFile(AFilename) ||
-                        (TPMKClassHelper::IsFLACFile(AFilename) && !Settings.FLACPath.isEmpty() &&
-                         QFileInfo::exists(Settings.FLACPath));
-  if (!Accepted)
-    return {};
-  TMPEGCheckerObject Checker(Settings.Verdicts);
-  TBitrateList Histograms;
-  try {
-    const auto Result = TMP3AnalyzeThread::AnalyseFile(Checker, AFilename, Settings, Histograms);
-    return {Result->Item.Quality == TQualityRating::qrGood ? 0 : 1};
-  } catch (const std::exception &E) {
-    Err() << "splicewell-cli join: the analysis failed: " << QString::fromUtf8(E.what()) << Qt::endl;
-    return {};
-  }
-}
-
 QString FormatList() {
   QStringList Names;
   for (int I = 0; I < 10; ++I)
@@ -125,7 +102,8 @@ QString FormatList() {
 // Shows the run: a bar on a terminal, one line per source otherwise.
 class TProgressPrinter {
 public:
-  TProgressPrinter(const TToolFileList &AList, bool ATerminal) : FList(AList), FTerminal(ATerminal) {}
+  TProgressPrinter(const TToolFileList &AList, bool ATerminal, const TCliFiles &AFiles)
+      : FList(AList), FTerminal(ATerminal), FFiles(AFiles) {}
 
   void Report(const TEncodeWaitThread &AWait) {
     const int Count = FList.Count();
@@ -138,7 +116,7 @@ public:
       }
       return;
     }
-    const QString Name = Current >= 0 && Current < Count ? FList.Filename(Current) : QString();
+    const QString Name = Current >= 0 && Current < Count ? FFiles.Shown(FList.Filename(Current)) : QString();
     if (!FTerminal) {
       if (Current != FLastFile)
         Out() << QStringLiteral("[%1/%2] ").arg(Current + 1).arg(Count) << Name << Qt::endl;
@@ -178,6 +156,7 @@ public:
 private:
   const TToolFileList &FList;
   bool FTerminal;
+  const TCliFiles &FFiles;
   int FLastFile = -1;
   int FLastWidth = 0;
   bool FOpenLine = false;
@@ -187,6 +166,13 @@ private:
 } // namespace
 
 int RunJoinCommand(const QStringList &AArgs) {
+  // Ctrl-C is caught from the start to the end of the command: before the join runs it cancels
+  // it as soon as it starts; once the result is in place the join finishes its steps and says
+  // that it was too late. The handler and its pipe stay until the program ends.
+  if (GSignalPipe[0] < 0 && ::pipe2(GSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+  }
   QCommandLineParser Parser;
   Parser.setApplicationDescription(QStringLiteral("Joins audio files into one file."));
   const QCommandLineOption OutOption({QStringLiteral("o"), QStringLiteral("output")},
@@ -202,7 +188,7 @@ int RunJoinCommand(const QStringList &AArgs) {
   const QCommandLineOption AnalyseOption(
       QStringLiteral("analyse"),
       QStringLiteral("Check the result for damage afterwards (MPEG audio and FLAC) and print the verdict; a "
-                     "result with errors, or of another format, gives exit status 1."));
+                     "result with errors gives exit status 1, a result of another format is not analysed."));
   const QCommandLineOption SetOption(QStringLiteral("set"),
                                      QStringLiteral("Override a setting for this run (repeatable)."),
                                      QStringLiteral("KEY=VALUE"));
@@ -219,7 +205,9 @@ int RunJoinCommand(const QStringList &AArgs) {
                                       QStringLiteral("Show this help."));
   Parser.addOptions({OutOption, FormatOption, SilenceOption, CueOption, AnalyseOption, SetOption, TitleOption,
                      ArtistOption, AlbumOption, GenreOption, YearOption, TrackOption, CommentOption, HelpOption});
-  Parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("Source files, in join order."),
+  Parser.addPositionalArgument(QStringLiteral("IN"),
+                               QStringLiteral("Source files, in join order. After \"--\" every argument is a source, "
+                                              "even one that starts with \"-\"."),
                                QStringLiteral("IN..."));
 
   if (!Parser.parse(QStringList{QStringLiteral("splicewell-cli join")} + AArgs))
@@ -235,7 +223,8 @@ int RunJoinCommand(const QStringList &AArgs) {
   const QStringList Inputs = Parser.positionalArguments();
   if (Inputs.isEmpty())
     return Fail(QStringLiteral("no source files given"));
-  const QString Output = QFileInfo(Parser.value(OutOption)).absoluteFilePath();
+  const QString Output = TSWFileNames::Absolute(Parser.value(OutOption));
+  TCliFiles &Files = TCliFiles::Global();
 
   TEncoderMode Mode = TEncoderMode::emUnknown;
   if (Parser.isSet(FormatOption)) {
@@ -246,7 +235,7 @@ int RunJoinCommand(const QStringList &AArgs) {
     Mode = ModeFromExtension(Output);
     if (Mode == TEncoderMode::emUnknown)
       return Fail(QStringLiteral("cannot tell the format from '%1'; use --format (one of: %2)")
-                      .arg(QFileInfo(Output).fileName(), FormatList()));
+                      .arg(Files.Shown(Output.mid(Output.lastIndexOf(QLatin1Char('/')) + 1)), FormatList()));
   }
 
   // As the main window's side panel: fields not given are written empty.
@@ -292,8 +281,16 @@ int RunJoinCommand(const QStringList &AArgs) {
 
   // As the main window builds it: one entry per path, a path given twice is joined once.
   TToolFileList List;
-  for (const QString &In : Inputs)
-    List.AddFile(QDir::cleanPath(QFileInfo(In).absoluteFilePath()), -1, true);
+  QStringList Sources;
+  for (const QString &In : Inputs) {
+    const QString Path = TSWFileNames::Absolute(In);
+    Sources << Path;
+    List.AddFile(Files.Readable(Path), -1, true);
+  }
+  // Refused before anything is encoded: a special file, or one of the sources, as the output.
+  QString TargetError;
+  if (!TEncodeThread::CheckTarget(Output, Sources, &TargetError))
+    return Fail(TargetError);
 
   const TEncoderSettings EncoderSettings = TEncodingHelpers::ReadEncoderSettings(Settings);
   TEncodingHelpers::LoadEncoderSettingsWords(Global->TM());
@@ -303,13 +300,13 @@ int RunJoinCommand(const QStringList &AArgs) {
   const bool Terminal = ::isatty(STDOUT_FILENO) == 1;
   Out() << QStringLiteral("Joining %1 file(s) into %2 (%3: %4)")
                .arg(List.Count())
-               .arg(Output, TEncodingHelpers::DisplayName(Mode),
+               .arg(Files.Shown(Output), TEncodingHelpers::DisplayName(Mode),
                     TEncodingHelpers::SettingsToText(Mode, EncoderSettings))
         << Qt::endl;
 
   TEncodeWaitThread Wait(Params);
   Wait.EncodeThread().SetTempPath(Settings.GetString(QStringLiteral("SW_TempPath")));
-  TProgressPrinter Printer(List, Terminal);
+  TProgressPrinter Printer(List, Terminal, Files);
   QEventLoop Loop;
   bool Cancelled = false;
   Wait.SetThreadMethod([&] {
@@ -319,7 +316,7 @@ int RunJoinCommand(const QStringList &AArgs) {
   Wait.SetOnDone([&] { Loop.quit(); });
 
   std::unique_ptr<QSocketNotifier> SignalNotifier;
-  if (::pipe2(GSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+  if (GSignalPipe[0] >= 0) {
     SignalNotifier = std::make_unique<QSocketNotifier>(GSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(SignalNotifier.get(), &QSocketNotifier::activated, [&] {
       char Buffer[16];
@@ -331,104 +328,62 @@ int RunJoinCommand(const QStringList &AArgs) {
       // As the Cancel button: the worker stops its encoder and removes its working folder.
       Wait.TerminateThread();
     });
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
   }
 
   Wait.start();
   Loop.exec();
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
   SignalNotifier.reset();
-  for (int &Fd : GSignalPipe) {
-    if (Fd >= 0)
-      ::close(Fd);
-    Fd = -1;
-  }
   Printer.FinishLine();
 
-  if (Cancelled) {
-    // The worker has removed its folder already; this catches anything left behind.
-    const QString Folder = Wait.LocalFolder();
-    if (!Folder.isEmpty() && QDir(Folder).exists()) {
-      QDir Dir(Folder);
-      for (const QString &F : Dir.entryList(QDir::Files | QDir::Hidden))
-        Dir.remove(F);
-      QDir().rmdir(Folder);
-    }
+  // A Ctrl-C that came after the event loop ended.
+  const auto SignalPending = [] {
+    char Buffer[16];
+    bool Any = false;
+    while (GSignalPipe[0] >= 0 && ::read(GSignalPipe[0], Buffer, sizeof Buffer) > 0)
+      Any = true;
+    return Any;
+  };
+  const TJoinOutcome &Outcome = Wait.Outcome();
+  if (Cancelled && !Outcome.ResultWritten) {
+    // The worker has removed its working folder and put nothing in place.
     Err() << "Cancelled." << Qt::endl;
     return ExitNoResult;
   }
-
-  for (const QString &Line : Wait.ErrorList())
-    Err() << Line << Qt::endl;
-  const TToolFileList &Result = Wait.ResultList();
-  int Failed = 0;
-  for (int I = 0; I < Result.Count(); ++I) {
-    if (Result.Modified(I))
-      continue;
-    ++Failed;
-    // Failures the lines above do not name (an encoder that would not start, a decoding
-    // failure part way) still get a line here.
-    const QString Name = Result.Filename(I);
-    bool Named = false;
-    for (const QString &Line : Wait.ErrorList())
-      Named = Named || Line.endsWith(QStringLiteral("File: ") + Name);
-    if (!Named) {
-      QString Reason = QStringLiteral("not joined completely");
-      for (const auto &Item : Wait.ErrorFileList())
-        if (Item->Filename == Name && !Item->Error.isEmpty())
-          Reason = Item->Error;
-      Err() << Reason << ". File: " << Name << Qt::endl;
-    }
-  }
-
-  if (!Wait.ResultWritten()) {
-    Err() << "splicewell-cli join: no result was written" << Qt::endl;
-    return ExitNoResult;
-  }
-
-  bool Incomplete = Failed > 0;
-  if (Tagging) {
-    std::vector<TSaveErrorItem> TagErrors;
-    if (!TOutputTagging::TagResult(Output, Tags, Settings.GetString(QStringLiteral("SW_TempPath")), &TagErrors)) {
-      Incomplete = true;
-      Err() << "splicewell-cli join: the tags were not written: "
-            << (TagErrors.empty() ? QStringLiteral("the file is in use") : TagErrors.front().ExceptionMessage)
+  const auto TooLate = [&Cancelled, &SignalPending] {
+    if (Cancelled || SignalPending())
+      Err() << "splicewell-cli join: too late to cancel: the joined file was already in place; the join went on "
+               "to its end"
             << Qt::endl;
-    }
-  }
+    Cancelled = false;
+  };
+  if (Outcome.ResultWritten)
+    TooLate();
 
-  if (Parser.isSet(CueOption)) {
-    // One track per joined source, with the title and artist its tags give and its decoded
-    // length.
-    std::vector<std::unique_ptr<TCueItem>> Items;
-    for (int I = 0; I < Result.Count(); ++I) {
-      if (!Result.Modified(I))
-        continue;
-      const TJoinListRow Row = TJoinListRowFiller::FillRow(Result.Filename(I));
-      auto Item = std::make_unique<TCueItem>();
-      Item->Title = Row.Title;
-      Item->Performer = Row.Artist;
-      Item->Length = Row.LengthSeconds;
-      Items.push_back(std::move(Item));
-    }
-    const QString CueFile = TPMKClassHelper::ChangeFileExt(Output, QStringLiteral(".cue"));
-    if (!TCueCreator::CreateCueFile(CueFile, Tags.Artist, QString(), Items, Silence, Tags.Year,
-                                    QFileInfo(Output).fileName(), Tags.Genre, Tags.Title))
-      Err() << "splicewell-cli join: the CUE sheet could not be written: " << CueFile << Qt::endl;
-  }
+  TJoinFinishRequest Request;
+  Request.Tag = Tagging;
+  Request.Tags = Tags;
+  Request.Cue = Parser.isSet(CueOption);
+  Request.Analyse = Parser.isSet(AnalyseOption);
+  Request.TempFolder = Settings.GetString(QStringLiteral("SW_TempPath"));
+  if (Outcome.ResultWritten)
+    Request.ResultAccessName = Files.Readable(Output);
+  const TJoinReport Report = TJoinFinisher::Finish(Outcome, Request);
 
-  Out() << QStringLiteral("Joined %1 of %2 file(s) into %3").arg(Result.Count() - Failed).arg(Result.Count()).arg(Output)
-        << Qt::endl;
-
-  if (Parser.isSet(AnalyseOption)) {
-    // A result the analyser does not take (neither MPEG nor FLAC) counts as not OK, as in the
-    // summary window.
-    const QList<int> Analysis = AnalyseSilently(Output);
-    const bool AnalysisOK = !Analysis.isEmpty() && Analysis.first() == 0;
-    Out() << Global->TM().MiscString(AnalysisOK ? 37 : 38) << Qt::endl;
-    Incomplete = Incomplete || !AnalysisOK;
+  if (!Report.ResultWritten) {
+    Err() << "splicewell-cli join: " << Files.Shown(Report.NoResultText()) << Qt::endl;
+    return Report.ExitStatus();
   }
-  return Incomplete ? ExitSomeFailed : ExitAllJoined;
+  Out() << Report.JoinedText() << " into " << Files.Shown(Output) << Qt::endl;
+  for (const QString &Line : Report.ProblemLines())
+    Err() << Files.Shown(Line) << Qt::endl;
+  if (!Report.TagText().isEmpty())
+    Err() << "splicewell-cli join: " << Files.Shown(Report.TagText()) << Qt::endl;
+  if (Report.CueRequested && !Report.CueWritten)
+    Err() << "splicewell-cli join: the CUE sheet could not be written: " << Files.Shown(Report.CueError) << Qt::endl;
+  if (!Report.CueWarning.isEmpty())
+    Err() << "splicewell-cli join: warning: " << Report.CueWarning << Qt::endl;
+  if (Report.Analysis != TJoinAnalysis::jaNotRequested)
+    Out() << Report.AnalysisText << Qt::endl;
+  TooLate();
+  return Report.ExitStatus();
 }

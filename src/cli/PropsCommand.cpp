@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliFiles.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKContainerRegistryUnit.h"
 
@@ -54,10 +55,12 @@ int RunPropsCommand(const QStringList &AArgs) {
   }
   QTextStream Out(stdout);
   int Status = 0;
-  for (const QString &Name : AArgs) {
+  for (const QString &Name : TCliFiles::WithoutEndOfOptions(AArgs)) {
     TPMKAudioFile F;
     QJsonObject O;
-    if (!CliLoadAudioFile(F, Name, O, true)) {
+    const bool Loaded = CliLoadAudioFile(F, TCliFiles::Global().Readable(Name), O, true);
+    O.insert(QStringLiteral("file"), TCliFiles::Global().Shown(Name));
+    if (!Loaded) {
       Status = 1;
     } else {
       const TPMKAbstractFile *C = F.ActiveFileClass();

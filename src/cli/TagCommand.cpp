@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliFiles.h"
 #include "PMKAudioFileTagEditUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKContainerRegistryUnit.h"
@@ -50,8 +51,19 @@ int Usage() {
 }
 
 bool ParseArgs(const QStringList &AArgs, TTagOptions &AOptions) {
+  bool Options = true; // until "--"
   for (qsizetype I = 0; I < AArgs.size(); ++I) {
     const QString &A = AArgs.at(I);
+    if (Options && A == QLatin1String("--")) {
+      Options = false;
+      continue;
+    }
+    if (!Options) {
+      if (!AOptions.File.isEmpty())
+        return false;
+      AOptions.File = A;
+      continue;
+    }
     if (A == QLatin1String("--clear")) {
       AOptions.Clear = true;
       continue;
@@ -84,7 +96,8 @@ bool ParseArgs(const QStringList &AArgs, TTagOptions &AOptions) {
 }
 
 int Fail(const QString &AFile, const QString &AMessage) {
-  QTextStream(stderr) << "splicewell-cli tag: " << AFile << ": " << AMessage << '\n';
+  QTextStream(stderr) << "splicewell-cli tag: " << TCliFiles::Global().Shown(AFile) << ": "
+                      << TCliFiles::Global().Shown(AMessage) << '\n';
   return 1;
 }
 
@@ -94,6 +107,8 @@ int RunTagCommand(const QStringList &AArgs) {
   TTagOptions O;
   if (!ParseArgs(AArgs, O))
     return Usage();
+  // A name whose bytes are not UTF-8 is read and written through a link with a plain name.
+  O.File = TCliFiles::Global().Readable(O.File);
   // A pipe or a device is refused before anything opens it.
   QString Why;
   if (!TSWFileChecks::CheckReadableFile(O.File, &Why))

@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliFiles.h"
 #include "PMKAudioFileUnit.h"
 
 #include <QJsonArray>
@@ -67,11 +68,13 @@ int RunTagsCommand(const QStringList &AArgs) {
   }
   QTextStream Out(stdout);
   int Status = 0;
-  for (const QString &Name : AArgs) {
+  for (const QString &Name : TCliFiles::WithoutEndOfOptions(AArgs)) {
     TPMKAudioFile F;
     QJsonObject O;
     // Tags are listed whatever the audio: a tag-only file is fine here.
-    if (!CliLoadAudioFile(F, Name, O, false)) {
+    const bool Loaded = CliLoadAudioFile(F, TCliFiles::Global().Readable(Name), O, false);
+    O.insert(QStringLiteral("file"), TCliFiles::Global().Shown(Name));
+    if (!Loaded) {
       Status = 1;
     } else {
       const TContainedTags Tags = F.GetTags();

@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliFiles.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -42,7 +43,8 @@ int main(int argc, char *argv[]) {
                                               .arg(SW_VERSION_MINOR)
                                               .arg(SW_VERSION_RELEASE)
                                               .arg(SW_VERSION_BUILD));
-  const QStringList Args = QCoreApplication::arguments().mid(1);
+  // The arguments as the system gives them: a file name that is not UTF-8 keeps its bytes.
+  const QStringList Args = TCliFiles::Arguments(argc, argv).mid(1);
   if (Args.isEmpty()) {
     PrintUsage(stderr);
     return 2;

@@ -2,7 +2,9 @@
 
 #include "AudioLibraryUnit.h"
 #include "PMKClassHelperUnit.h"
+#include "SWCacheFolderUnit.h"
 #include "SWGlobalUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -122,17 +125,79 @@ void TEncodeThread::AddErrorLine(const QString &AFormat, const QString &AItemTex
 
 void TEncodeThread::run() { Execute(); }
 
+int TJoinOutcome::Joined() const {
+  if (!ResultWritten)
+    return 0;
+  return int(std::count_if(Sources.begin(), Sources.end(),
+                           [](const TJoinSourceResult &R) { return R.State == TJoinSourceState::jsJoined; }));
+}
+
+bool TEncodeThread::CheckTarget(const QString &ATarget, const QStringList &ASources, QString *AError) {
+  if (ATarget.trimmed().isEmpty()) {
+    if (AError)
+      *AError = QStringLiteral("No output file was given.");
+    return false;
+  }
+  if (!TSWFileChecks::CheckReplaceableTarget(ATarget, AError))
+    return false;
+  for (const QString &Source : ASources)
+    if (TSWFileChecks::SameFile(ATarget, Source)) {
+      if (AError)
+        *AError = QStringLiteral("The output file %1 is one of the sources (%2); choose another name.")
+                      .arg(TSWFileNames::Shown(ATarget), TSWFileNames::Shown(Source));
+      return false;
+    }
+  return true;
+}
+
+void TEncodeThread::SourceFailed(TJoinSourceState AState, const QString &AReason) {
+  TJoinSourceResult &R = FOutcome.Sources[size_t(FActiveIndex)];
+  R.State = AState;
+  R.Reason = AReason;
+  QString Line = AReason;
+  if (!Line.isEmpty())
+    Line[0] = Line[0].toUpper();
+  AddErrorLine(Line + QStringLiteral(". File: %s"), AReason);
+}
+
+void TEncodeThread::EncoderFailed(const QString &AReason) {
+  if (!FEncoderBroken)
+    FOutcome.ResultError = AReason;
+  FEncoderBroken = true;
+}
+
 void TEncodeThread::Execute() {
   FJoinedFilename.clear();
-  const QString T = FTempPath;
+  FOutcome = {};
+  FOutcome.Target = FEncodeParams.JoinedFilename;
+  for (int I = 0; I < FFileList->Count(); ++I)
+    FOutcome.Sources.push_back(TJoinSourceResult{FFileList->Filename(I), TJoinSourceState::jsNotReached, {}, 0, 0, 0});
+  const bool Joining = FEncodeParams.JoinMode && !FEncodeParams.EncodeToTempFolder;
+  if (Joining) {
+    QStringList Sources;
+    FFileList->GetFileList(Sources);
+    QString Error;
+    if (!CheckTarget(FEncodeParams.JoinedFilename, Sources, &Error)) {
+      FOutcome.ResultError = Error;
+      return;
+    }
+  }
+  // Folders of runs that were killed go first; ours is marked as belonging to this process.
+  TSWCacheFolder::Sweep(FTempPath);
+  auto Work = std::make_unique<TSWCacheFolder>();
+  QString Error;
+  if (!Work->Create(FTempPath, &Error)) {
+    FOutcome.ResultError = Error;
+    return;
+  }
   {
     QMutexLocker L(&FEncoderLock);
-    FLocalFolder = WithDelimiter(T) + TPMKClassHelper::GetNewGUID() + QLatin1Char('/');
+    FLocalFolder = Work->Path();
+    FWorkFolder = std::move(Work);
   }
-  QDir().mkpath(FLocalFolder);
   const QString OutExt = TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
 
-  for (int I = 0; I < FFileList->Count(); ++I) {
+  for (int I = 0; I < FFileList->Count() && !FEncoderBroken; ++I) {
     WaitWhilePaused();
     if (FTerminated)
       break;
@@ -140,6 +205,15 @@ void TEncodeThread::Execute() {
     FEncoderOperation = TEncoderOperation::eoTranscoding;
     FCurrentFile = I;
     FSourceFile = FFileList->Filename(I);
+    // A pipe or device would block the reader or never end: only regular files are read.
+    QString NotAFile;
+    struct stat St {};
+    if (::stat(TSWFileNames::Encode(FSourceFile).constData(), &St) == 0 &&
+        !TSWFileChecks::CheckReadableFile(FSourceFile, &NotAFile)) {
+      FOrgSourceName = FSourceFile;
+      SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("not readable: ") + NotAFile);
+      continue;
+    }
 
     QString D = FLocalFolder + TPMKClassHelper::GetNewGUID() + OutExt;
     if (QFileInfo::exists(D))
@@ -149,21 +223,23 @@ void TEncodeThread::Execute() {
     FFileList->UpdateFilenames(I, D, FSourceFile);
     FEncoderString = TEncodingHelpers::BuildEncoderString(FEncodeParams, D);
 
-    // Decoded from a copy under a fresh name, so two sources with one name never collide and
-    // the user's file is never held open. The temporary folder gets its delimiter: a path
-    // stored without one would otherwise put the copy beside the folder.
+    // Decoded through a second name in the working folder, so two sources with one name never
+    // collide. It is a hard link: it shares the user's file, so it does not protect against the
+    // file changing while it is read (nor would a copy made from a file being changed). What
+    // protects the result is the check at the source's end: one that ends before the length
+    // measured when it was opened is reported as cut short. Across file systems the file is
+    // read where it is: a copy would only double the space a join needs in the working folder.
     FOrgSourceName = FSourceFile;
-    FSourceFile = WithDelimiter(T) + TPMKClassHelper::GetNewGUID() + SourceExt.toLower();
-    QFile::remove(FSourceFile);
-    // A hard link is a copy for a reader and costs nothing on the same file system.
-    if (::linkat(AT_FDCWD, QFile::encodeName(FOrgSourceName).constData(), AT_FDCWD,
-                 QFile::encodeName(FSourceFile).constData(), AT_SYMLINK_FOLLOW) != 0)
-      QFile::copy(FOrgSourceName, FSourceFile);
+    FSourceFile = FLocalFolder + TPMKClassHelper::GetNewGUID() + SourceExt.toLower();
+    if (::linkat(AT_FDCWD, TSWFileNames::Encode(FOrgSourceName).constData(), AT_FDCWD,
+                 TSWFileNames::Encode(FSourceFile).constData(), AT_SYMLINK_FOLLOW) != 0)
+      FSourceFile = FOrgSourceName;
 
     FEncodedFileName = D;
     EncodeFile();
 
-    QFile::remove(FSourceFile);
+    if (FSourceFile != FOrgSourceName)
+      QFile::remove(FSourceFile);
     FSourceFile = FOrgSourceName;
     if (FTerminated)
       break;
@@ -171,19 +247,52 @@ void TEncodeThread::Execute() {
 
   if (FTerminated) {
     // Cancelled: the encoder is ended before the working folder goes, so nothing writes into
-    // a removed folder; no gain and no copy to the chosen name.
+    // a removed folder; no gain and nothing put in place.
     StopEncoder(true);
-    ClearWorkFolder(FLocalFolder);
+    FOutcome.Cancelled = true;
+    FWorkFolder.reset();
     return;
   }
-  StopEncoder(false);
-  ApplyReplayGain();
-  if (FEncodeParams.JoinMode && !FEncodeParams.EncodeToTempFolder)
-    FResultWritten = CopyResult();
-  ClearWorkFolder(FLocalFolder);
+  for (TJoinSourceResult &R : FOutcome.Sources)
+    if (R.State == TJoinSourceState::jsNotReached && FEncoderBroken)
+      R.Reason = QStringLiteral("not joined: the encoder had stopped");
+  const bool Finished = StopEncoder(false);
+  const bool AnyAudio = std::any_of(FOutcome.Sources.begin(), FOutcome.Sources.end(),
+                                    [](const TJoinSourceResult &R) { return R.Frames > 0; });
+  if (Finished && !AnyAudio && FOutcome.ResultError.isEmpty())
+    FOutcome.ResultError = FStartError.isEmpty() ? QStringLiteral("None of the sources could be joined.")
+                                                 : FStartError;
+  if (Finished && AnyAudio) {
+    ApplyReplayGain();
+    if (Joining)
+      FOutcome.ResultWritten = CommitResult();
+  }
+  FWorkFolder.reset();
 }
 
-void TEncodeThread::StopEncoder(bool AKill) {
+bool TEncodeThread::CommitResult() {
+  // Only a complete result replaces the target, through a temporary file beside it; the
+  // working file moves there when it can, and is copied otherwise.
+  TSWSafeReplace Result(FEncodeParams.JoinedFilename);
+  Result.SetKeepModificationTime(false);
+  QString Error;
+  if (!Result.Open(&Error) || !Result.AdoptFile(FJoinedFilename, &Error)) {
+    FOutcome.ResultError = Error;
+    return false;
+  }
+  // The last moment a cancel wins; after this the join is done and says so.
+  if (FTerminated) {
+    FOutcome.Cancelled = true;
+    return false;
+  }
+  if (!Result.Commit(&Error)) {
+    FOutcome.ResultError = Error;
+    return false;
+  }
+  return true;
+}
+
+bool TEncodeThread::StopEncoder(bool AKill) {
   std::unique_ptr<TAudioEncoder> Encoder;
   std::unique_ptr<TWMAWriter> WMA;
   {
@@ -196,11 +305,21 @@ void TEncodeThread::StopEncoder(bool AKill) {
     if (AKill)
       Encoder->Kill();
     const int Code = Encoder->Stop();
-    if (Code != 0 && !AKill)
+    if (Code != 0 && !AKill) {
       AddToLog(QStringLiteral("The encoder ended with exit code %1: %2").arg(Code).arg(FEncoderString));
+      // Its exit status says more than that it stopped.
+      FOutcome.ResultError.clear();
+      FEncoderBroken = false;
+      EncoderFailed(FEncoderName.isEmpty() ? QStringLiteral("The joined file could not be written completely.")
+                    : Code < 0 ? QStringLiteral("The encoder (%1) ended abnormally.").arg(FEncoderName)
+                               : QStringLiteral("The encoder (%1) ended with exit status %2.").arg(FEncoderName).arg(Code));
+    }
   }
-  if (WMA && !WMA->Close() && !AKill)
+  if (WMA && !WMA->Close() && !AKill) {
     AddToLog(QStringLiteral("The WMA file could not be finished: ") + FJoinedFilename);
+    EncoderFailed(QStringLiteral("The WMA file could not be finished."));
+  }
+  return !FEncoderBroken;
 }
 
 bool TEncodeThread::StartEncoder() {
@@ -208,12 +327,20 @@ bool TEncodeThread::StartEncoder() {
   const TEncoderMode Mode = FEncodeParams.EncoderMode;
   std::unique_ptr<TAudioEncoder> Encoder;
   std::unique_ptr<TWMAWriter> WMA;
+  FEncoderName.clear();
   if (Mode == TEncoderMode::emToWAVE) {
     Encoder = TAudioEncoder::StartWave(*FChan, FEncoderString, &Err);
   } else if (Mode == TEncoderMode::emToWMA) {
     const TWMAEncodeParams &P = FEncodeParams.WMAEncodeParams;
     WMA = TWMAWriter::OpenFile(P.Frequency, P.Channels, P.IsCBR ? P.CBRBitrate * 1000 : P.VBRBitrate,
                                FEncoderString, &Err);
+    if (!WMA && Err == TAudioError::aeFormat)
+      FStartError = QStringLiteral("The WMA encoder cannot encode %1 channels at %2 Hz and %3; it encodes 1 or 2 "
+                                   "channels. Choose other WMA settings.")
+                        .arg(P.Channels)
+                        .arg(P.Frequency)
+                        .arg(P.IsCBR ? QStringLiteral("%1 kbps").arg(P.CBRBitrate)
+                                     : QStringLiteral("quality %1").arg(P.VBRBitrate));
   } else if (IsCommandLineFormat(Mode)) {
     // The destination stays one argument whatever the temporary folder's name holds.
     const TTranslatedCommand Command =
@@ -228,11 +355,22 @@ bool TEncodeThread::StartEncoder() {
                      .arg(AAC->CustomString));
       Encoder = TAudioEncoder::StartAAC(*FChan, FEncodedFileName, Kbps * 1000, &Err);
     } else if (Command.Found()) {
+      FEncoderName = Command.Name;
       Encoder = TAudioEncoder::StartCommand(*FChan, Command, &Err);
+      if (!Encoder)
+        FStartError = QStringLiteral("The encoder %1 could not be started.").arg(Command.Program);
+    } else {
+      FStartError = QStringLiteral("The encoder %1 was not found in the encoders folder (%2) or on the search path.")
+                        .arg(Command.Name.isEmpty() ? FEncoderString : Command.Name, FEncodersFolder);
     }
   }
-  if (!Encoder && !WMA)
+  if (!Encoder && !WMA) {
+    if (FStartError.isEmpty())
+      FStartError = QStringLiteral("The encoder could not be started: %1").arg(AudioErrorText(Err).isEmpty()
+                                                                                  ? QStringLiteral("the output file could not be created.")
+                                                                                  : AudioErrorText(Err));
     return false;
+  }
   if (FJoinedFilename.isEmpty())
     FJoinedFilename = FEncodedFileName;
   QMutexLocker L(&FEncoderLock);
@@ -243,10 +381,27 @@ bool TEncodeThread::StartEncoder() {
   return true;
 }
 
+bool TEncodeThread::WriteSilence(qint64 AFrames, int ARate, int AChannels) {
+  Q_UNUSED(ARate);
+  // Whole sample frames of the format the encoder is fed, in blocks.
+  const qint64 FrameBytes = qint64(std::max(1, AChannels)) * 2;
+  const std::vector<char> Zeros(size_t(FrameBytes) * 4096, 0);
+  for (qint64 Left = AFrames; Left > 0 && !FTerminated;) {
+    const qint64 N = std::min<qint64>(Left, 4096);
+    const bool Ok = FEncoder ? FEncoder->Write(Zeros.data(), N * FrameBytes)
+                             : FWMAWriter && FWMAWriter->Write(Zeros.data(), N * FrameBytes);
+    if (!Ok)
+      return false;
+    Left -= N;
+  }
+  return true;
+}
+
 void TEncodeThread::EncodeFile() {
   FActiveSplitFile = 0;
   int LastPercent = -1;
   FFileList->SetModified(FActiveIndex, false);
+  TJoinSourceResult &Result = FOutcome.Sources[size_t(FActiveIndex)];
 
   TAudioError Err = TAudioError::aeOK;
   FChan = TDecodeStream::CreateFile(FSourceFile, &Err);
@@ -256,31 +411,72 @@ void TEncodeThread::EncodeFile() {
     if (!Text.isEmpty())
       FErrorList.append(Text);
     AddErrorItem(Text);
+    Result.State = TJoinSourceState::jsLeftOut;
+    Result.Reason = Text.isEmpty() ? QStringLiteral("not readable") : QStringLiteral("not readable: ") + Text;
     return;
   }
   FPos = FChan->Length();
   FLength = FormatSeconds(FChan->BytesToSeconds(FPos));
+  const int Align = FChan->BlockAlign();
+  const int Rate = FChan->SampleRate();
+  const int Channels = FChan->Channels();
+  Result.ExpectedFrames = FPos / Align;
 
   const bool IsWMA = FEncodeParams.EncoderMode == TEncoderMode::emToWMA;
   if (!FEncoder && !FWMAWriter) {
     if (!StartEncoder()) {
       FEncoderString = QStringLiteral("Could not start encoder");
       AddErrorItem(QStringLiteral("Could not start encoder"));
+      Result.State = TJoinSourceState::jsLeftOut;
+      Result.Reason = QStringLiteral("not joined: the encoder could not be started");
       FChan.reset();
       return;
     }
+    FOutcome.SampleRate = IsWMA ? FEncodeParams.WMAEncodeParams.Frequency : FEncoder->SampleRate();
+    FOutcome.Channels = IsWMA ? FEncodeParams.WMAEncodeParams.Channels : FEncoder->Channels();
+  } else if (FEncoder && !FEncoder->SetChannel(*FChan)) {
+    FChan.reset();
+    if (FEncoder->State() == TEncodeState::esStopped) {
+      EncoderFailed(QStringLiteral("The encoder stopped before the join was complete."));
+      SourceFailed(TJoinSourceState::jsNotReached, QStringLiteral("not joined: the encoder had stopped"));
+      return;
+    }
+    // The encoder takes one format, the first source's; another is left out, not converted.
+    QStringList Other;
+    if (Rate != FEncoder->SampleRate())
+      Other << QStringLiteral("another sample rate (%1 Hz; the result has %2 Hz)").arg(Rate).arg(FEncoder->SampleRate());
+    if (Channels != FEncoder->Channels())
+      Other << QStringLiteral("another channel count (%1; the result has %2)").arg(Channels).arg(FEncoder->Channels());
+    SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("left out: ") + Other.join(QStringLiteral(" and ")));
+    return;
   } else if (FEncoder) {
-    FEncoder->SetChannel(*FChan); // refused for another format; the state check reports it
     FEncoder->SetPaused(false);
   }
   // The WMA writer is told each source's format and converts it, so no source plays at the
   // wrong speed or as noise.
-  if (IsWMA && FWMAWriter && FWMAWriter->SetInputFormat(FChan->SampleRate(), FChan->Channels()))
-    FWMAInputChannels = FChan->Channels();
+  if (IsWMA && FWMAWriter && FWMAWriter->SetInputFormat(Rate, Channels)) {
+    FWMAInputRate = Rate;
+    FWMAInputChannels = Channels;
+  }
+  // Silence goes between the sources that are in the result: in front of this one when one
+  // came before it, N seconds of the format the encoder is fed.
+  if (FSilencePending && FEncodeParams.InsertSilenceBetweenTracks > 0) {
+    const int InRate = FEncoder ? FEncoder->SampleRate() : FWMAInputRate;
+    const int InChannels = FEncoder ? FEncoder->Channels() : FWMAInputChannels;
+    if (!WriteSilence(qint64(FEncodeParams.InsertSilenceBetweenTracks) * InRate, InRate, InChannels)) {
+      FChan.reset();
+      if (!FTerminated) {
+        EncoderFailed(QStringLiteral("The encoder stopped before the join was complete."));
+        SourceFailed(TJoinSourceState::jsNotReached, QStringLiteral("not joined: the encoder had stopped"));
+      }
+      return;
+    }
+    Result.SilenceFramesBefore = qint64(FEncodeParams.InsertSilenceBetweenTracks) * FOutcome.SampleRate;
+  }
 
   std::vector<char> Buffer(static_cast<size_t>(DecodeBlockSize));
-  bool Error = false;
-  while (FChan->IsActive() && !FTerminated) {
+  bool DecodeFailed = false;
+  while (FChan->IsActive() && !FTerminated && !FEncoderBroken) {
     WaitWhilePaused();
     if (FTerminated)
       break;
@@ -294,7 +490,7 @@ void TEncodeThread::EncodeFile() {
     }
     const qint64 N = FChan->GetData(Buffer.data(), DecodeBlockSize);
     if (N < 0) {
-      Error = true; // a decoding failure ends the source without a message
+      DecodeFailed = true;
       break;
     }
     if (IsWMA) {
@@ -312,7 +508,7 @@ void TEncodeThread::EncodeFile() {
         } else {
           continue;
         }
-        Error = true;
+        EncoderFailed(QStringLiteral("The WMA encoder failed while joining %1.").arg(TSWFileNames::Shown(FOrgSourceName)));
         break;
       }
     } else {
@@ -320,40 +516,49 @@ void TEncodeThread::EncodeFile() {
       if (State == TEncodeState::esStopped) {
         AddErrorLine(QStringLiteral("The encoder is not running. File: %s"),
                      QStringLiteral("The encoder is not running"));
-        Error = true;
+        EncoderFailed(FEncoderName.isEmpty()
+                          ? QStringLiteral("The joined file could not be written completely.")
+                          : QStringLiteral("The encoder (%1) stopped before the join was complete.").arg(FEncoderName));
         break;
       }
       if (State == TEncodeState::esPaused) {
         AddErrorLine(QStringLiteral("The encoder is paused. File: %s"), QStringLiteral("The encoder is paused"));
-        Error = true;
+        EncoderFailed(QStringLiteral("The encoder was paused while joining %1.").arg(TSWFileNames::Shown(FOrgSourceName)));
         break;
       }
     }
   }
 
-  // A cancelled source is cut short, so it does not count as joined.
-  if (!Error && !FTerminated) {
-    FFileList->SetModified(FActiveIndex, true);
-    if (FCompletedFiles)
-      FCompletedFiles->append(FSourceFile);
+  // What reached the result, at the result's rate (the WMA writer converts other rates).
+  const qint64 Delivered = FChan->Position() / Align;
+  Result.Frames = IsWMA && Rate != FOutcome.SampleRate && Rate > 0
+                      ? qint64(std::llround(double(Delivered) * FOutcome.SampleRate / Rate))
+                      : Delivered;
+  if (FEncoderBroken) {
+    Result.State = TJoinSourceState::jsNotReached;
+    Result.Reason = QStringLiteral("not joined: the encoder had stopped");
+  } else if (!FTerminated) {
+    // A source that ends before the length it had when it was opened was cut short: damaged,
+    // or changed while it was read.
+    if (DecodeFailed || Delivered < Result.ExpectedFrames) {
+      if (Delivered == 0)
+        SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("left out: decoding stopped at its start"));
+      else
+        SourceFailed(TJoinSourceState::jsCutShort,
+                     QStringLiteral("cut short: decoding stopped part way (%1 of %2 joined)")
+                         .arg(FormatSeconds(FChan->BytesToSeconds(Delivered * Align)), FLength));
+    } else {
+      Result.State = TJoinSourceState::jsJoined;
+      FFileList->SetModified(FActiveIndex, true);
+      if (FCompletedFiles)
+        FCompletedFiles->append(FSourceFile);
+    }
+    FSilencePending = FSilencePending || Result.Frames > 0;
   }
 
   if (FEncoder)
     FEncoder->SetPaused(true);
   FChan.reset();
-  if (FEncodeParams.InsertSilenceBetweenTracks > 0 && FActiveIndex < FFileList->Count() - 1 && !FTerminated) {
-    // Whole sample frames only, so the channels stay in step for any channel count.
-    const int Channels = FEncoder ? FEncoder->Channels() : FWMAInputChannels;
-    const qint64 Frame = std::max(1, Channels) * 2;
-    const qint64 Size = SilenceBlockSize - SilenceBlockSize % Frame;
-    const std::vector<char> Silence(static_cast<size_t>(SilenceBlockSize), 0);
-    for (int S = 0; S < FEncodeParams.InsertSilenceBetweenTracks && !FTerminated; ++S) {
-      if (FEncoder)
-        FEncoder->Write(Silence.data(), Size);
-      else if (FWMAWriter)
-        FWMAWriter->Write(Silence.data(), Size);
-    }
-  }
 }
 
 bool TEncodeThread::RunTool(const QString &ACommandLine, const QString &AFile, bool AShow) {
@@ -415,39 +620,6 @@ void TEncodeThread::ApplyReplayGain() {
         WithDelimiter(QFileInfo(TPMKClassHelper::GetShortFilename(FFileList->OldFilename(0))).path());
     RunTool(TEncodingHelpers::AlbumGainCommand(P, Folder), QString(), Verbose);
   }
-}
-
-bool TEncodeThread::CopyResult() {
-  const QString Target = FEncodeParams.JoinedFilename;
-  if (Target.trimmed().isEmpty() || FJoinedFilename.isEmpty() || !QFileInfo::exists(FJoinedFilename))
-    return false;
-  // Through a temporary name beside the target: a failed copy leaves an existing file intact.
-  // The working file is removed afterwards anyway, so it is moved (a rename on the same file
-  // system, a copy otherwise).
-  const QString Temp = Target + QLatin1Char('~');
-  QFile::remove(Temp);
-  if (!QFile::rename(FJoinedFilename, Temp) && !QFile::copy(FJoinedFilename, Temp)) {
-    AddToLog(QStringLiteral("Unable to copy the joined file to: ") + Target);
-    return false;
-  }
-  if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Target).constData()) != 0) {
-    QFile::remove(Temp);
-    AddToLog(QStringLiteral("Unable to copy the joined file to: ") + Target);
-    return false;
-  }
-  return true;
-}
-
-void TEncodeThread::ClearWorkFolder(const QString &AFolder) {
-  if (AFolder.isEmpty())
-    return;
-  QDir Dir(AFolder);
-  if (!Dir.exists())
-    return;
-  const QStringList Files = Dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString &F : Files)
-    Dir.remove(F);
-  QDir().rmdir(AFolder);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -527,7 +699,7 @@ void TEncodeWaitThread::OnInternalThreadDone() {
   FErrorFileList.clear();
   for (const auto &E : FEncodeThread->ErrorFileList())
     FErrorFileList.push_back(std::make_unique<TEncoderErrorItem>(*E));
-  FResultWritten = FEncodeThread->ResultWritten();
+  FOutcome = FEncodeThread->Outcome();
 }
 
 #define SW_COPY_GETTER(Type, Name)                                                                          \

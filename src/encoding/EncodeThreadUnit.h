@@ -17,11 +17,47 @@
 class TDecodeStream;
 class TAudioEncoder;
 class TWMAWriter;
+class TSWCacheFolder;
+
+// What became of one source of a join.
+enum class TJoinSourceState {
+  jsNotReached, // the join ended before it (cancelled, or the encoder stopped)
+  jsJoined,     // whole
+  jsCutShort,   // its first part only: decoding stopped before its end
+  jsLeftOut     // nothing of it
+};
+
+struct TJoinSourceResult {
+  QString Filename; // as listed
+  TJoinSourceState State = TJoinSourceState::jsNotReached;
+  QString Reason;   // why it was left out or cut short, for the user
+  // Sample frames in the result (at the result's rate): the silence written in front of this
+  // source, then its own audio. ExpectedFrames: its length, measured when it was opened.
+  qint64 SilenceFramesBefore = 0;
+  qint64 Frames = 0;
+  qint64 ExpectedFrames = 0;
+};
+
+// Everything the steps after a join need to know about it.
+struct TJoinOutcome {
+  QString Target;           // the result's name as chosen
+  bool ResultWritten = false;
+  QString ResultError;      // why no result was written
+  bool Cancelled = false;
+  int SampleRate = 0;       // of the result
+  int Channels = 0;
+  std::vector<TJoinSourceResult> Sources;
+
+  int Total() const { return int(Sources.size()); }
+  int Joined() const;       // sources joined whole into a result that was written
+};
 
 // The join worker: decodes every source of its own copy of the work list into one running
-// encoder, writes silence between sources, runs the replay-gain tool and copies the result to
-// the chosen name. Reports progress through its thread method, on the worker thread; the
-// caller blocks there until the report has been shown.
+// encoder, writes silence between the sources that are in the result, runs the replay-gain
+// tool and puts the result in place of the chosen name, only when it is complete. Everything
+// it writes on the way lives in one working folder of its own (TSWCacheFolder). Reports
+// progress through its thread method, on the worker thread; the caller blocks there until the
+// report has been shown.
 class TEncodeThread : public QThread {
   Q_OBJECT
 public:
@@ -61,12 +97,15 @@ public:
   const std::vector<std::unique_ptr<TEncoderErrorItem>> &ErrorFileList() const { return FErrorFileList; }
   const TToolFileList &FileList() const { return *FFileList; }
   const QStringList &Log() const { return FLog; }
-  // The joined file reached JoinedFilename.
-  bool ResultWritten() const { return FResultWritten; }
+  // The joined file reached JoinedFilename, complete.
+  bool ResultWritten() const { return FOutcome.ResultWritten; }
+  const TJoinOutcome &Outcome() const { return FOutcome; }
+
+  // The one rule for a join's output name, checked before anything is encoded: absent or a
+  // regular file (links followed), and none of the sources (the same file, however spelt).
+  static bool CheckTarget(const QString &ATarget, const QStringList &ASources, QString *AError);
 
   static constexpr qint64 DecodeBlockSize = 20000;
-  // One second of silence, whatever the sources' format.
-  static constexpr qint64 SilenceBlockSize = 176000;
 
 protected:
   void run() override;
@@ -79,11 +118,15 @@ private:
   bool StartEncoder();
   void AddErrorItem(const QString &AMessage);
   void AddErrorLine(const QString &AFormat, const QString &AItemText);
+  // The current source is left out or cut short for AReason; one failure line names it.
+  void SourceFailed(TJoinSourceState AState, const QString &AReason);
+  // The encoder stopped or failed: nothing more can be joined, and there is no result.
+  void EncoderFailed(const QString &AReason);
+  bool WriteSilence(qint64 AFrames, int ARate, int AChannels);
   void ApplyReplayGain();
   bool RunTool(const QString &ACommandLine, const QString &AFile, bool AShow);
-  bool CopyResult();
-  void StopEncoder(bool AKill);
-  static void ClearWorkFolder(const QString &AFolder);
+  bool CommitResult();
+  bool StopEncoder(bool AKill);
   void AddToLog(const QString &AText);
 
   QString FJoinedFilename;
@@ -116,8 +159,14 @@ private:
   mutable QMutex FEncoderLock; // guards the two above against Terminate from another thread
   QString FTempPath;
   QString FEncodersFolder;
-  bool FResultWritten = false;
+  int FWMAInputRate = 0;
   int FWMAInputChannels = 2;
+  QString FStartError;        // why the encoder could not be started
+  QString FEncoderName;       // the encoder program, for messages
+  bool FEncoderBroken = false;
+  bool FSilencePending = false;
+  TJoinOutcome FOutcome;
+  std::unique_ptr<TSWCacheFolder> FWorkFolder;
 
   // The pause gate belongs to this pipeline alone.
   mutable QMutex FPauseLock;
@@ -164,7 +213,8 @@ public:
   const QStringList &CompletedFiles() const { return FCompletedFiles; }
   const TToolFileList &ResultList() const { return *FResultList; }
   const QStringList &DestList() const { return FDestList; }
-  bool ResultWritten() const { return FResultWritten; }
+  bool ResultWritten() const { return FOutcome.ResultWritten; }
+  const TJoinOutcome &Outcome() const { return FOutcome; }
 
 protected:
   void run() override;
@@ -190,6 +240,6 @@ private:
   bool FIsTrackGain = false;
   int FActiveSplitFile = 0;
   QString FLocalFolder;
-  bool FResultWritten = false;
+  TJoinOutcome FOutcome;
   std::atomic<bool> FAbandoned{false}; // cancelled or being destroyed: no more reports
 };

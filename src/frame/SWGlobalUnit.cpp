@@ -1,6 +1,7 @@
 #include "SWGlobalUnit.h"
 
 #include "PMKClassHelperUnit.h"
+#include "SWCacheFolderUnit.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -134,6 +135,8 @@ TSWGlobal::TSWGlobal(const TOptions &AOptions) : FOptions(AOptions) {
     FSWSession->SetFLACPath(QFileInfo::exists(GetEncoderPaths() + QStringLiteral("flac.exe"))
                                 ? GetEncoderPaths() + QStringLiteral("flac.exe")
                                 : (!Found.isEmpty() ? Found : OnPath));
+    // Working folders of runs that were killed; a running copy's folders stay.
+    TSWCacheFolder::Sweep(GetTempPath());
   } catch (const std::exception &E) {
     if (GInstance == this)
       GInstance = nullptr;

@@ -1,5 +1,6 @@
 #include "SWSafeFileUnit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -18,7 +19,15 @@ namespace {
 
 QString ErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-QByteArray Native(const QString &AFilename) { return QFile::encodeName(AFilename); }
+QByteArray Native(const QString &AFilename) { return TSWFileNames::Encode(AFilename); }
+
+// For messages.
+QString Shown(const QString &AFilename) { return TSWFileNames::Shown(AFilename); }
+
+bool IsEscape(const QString &AName, qsizetype AIndex) {
+  const char16_t U = AName.at(AIndex).unicode();
+  return U >= 0xDC80 && U <= 0xDCFF && !(AIndex > 0 && QChar::isHighSurrogate(AName.at(AIndex - 1).unicode()));
+}
 
 QString KindOf(mode_t AMode) {
   if (S_ISDIR(AMode))
@@ -80,13 +89,110 @@ void MoveLock(const QString &APath, int ANewFd) {
   It->Fd = ANewFd;
 }
 
+// realpath(3) on the bytes, so that names Qt cannot spell resolve too; empty when it fails.
+QString RealPath(const QString &AFilename) {
+  char *Resolved = ::realpath(Native(AFilename).constData(), nullptr);
+  if (!Resolved)
+    return {};
+  const QString Result = TSWFileNames::Decode(QByteArray(Resolved));
+  ::free(Resolved);
+  return Result;
+}
+
 QString AbsoluteTarget(const QString &AFilename) {
-  const QFileInfo Info(AFilename);
-  const QString Dir = QFileInfo(Info.absolutePath()).canonicalFilePath();
-  return (Dir.isEmpty() ? Info.absolutePath() : Dir) + QLatin1Char('/') + Info.fileName();
+  const QString Absolute = TSWFileNames::Absolute(AFilename);
+  const qsizetype Slash = Absolute.lastIndexOf(QLatin1Char('/'));
+  const QString Folder = Slash > 0 ? Absolute.left(Slash) : QStringLiteral("/");
+  const QString Dir = RealPath(Folder);
+  return (Dir.isEmpty() ? Folder : Dir) + QLatin1Char('/') + Absolute.mid(Slash + 1);
+}
+
+// The folder part of an absolute name.
+QString FolderOf(const QString &AAbsolute) {
+  const qsizetype Slash = AAbsolute.lastIndexOf(QLatin1Char('/'));
+  return Slash > 0 ? AAbsolute.left(Slash) : QStringLiteral("/");
 }
 
 } // namespace
+
+QString TSWFileNames::Decode(const QByteArray &ANative) {
+  const auto *P = reinterpret_cast<const unsigned char *>(ANative.constData());
+  const qsizetype N = ANative.size();
+  QString Result;
+  Result.reserve(N);
+  qsizetype I = 0;
+  while (I < N) {
+    const unsigned C = P[I];
+    if (C < 0x80) {
+      Result += QChar(char16_t(C));
+      ++I;
+      continue;
+    }
+    int Length = 0;
+    char32_t Code = 0, Least = 0;
+    if ((C & 0xE0) == 0xC0) {
+      Length = 2, Code = C & 0x1F, Least = 0x80;
+    } else if ((C & 0xF0) == 0xE0) {
+      Length = 3, Code = C & 0x0F, Least = 0x800;
+    } else if ((C & 0xF8) == 0xF0) {
+      Length = 4, Code = C & 0x07, Least = 0x10000;
+    }
+    bool Valid = Length > 0 && I + Length <= N;
+    for (int K = 1; Valid && K < Length; ++K) {
+      Valid = (P[I + K] & 0xC0) == 0x80;
+      Code = (Code << 6) | (P[I + K] & 0x3F);
+    }
+    // Overlong forms, encoded surrogates and values past U+10FFFF are not UTF-8 either.
+    Valid = Valid && Code >= Least && Code <= 0x10FFFF && !(Code >= 0xD800 && Code <= 0xDFFF);
+    if (!Valid) {
+      Result += QChar(char16_t(0xDC00 + C));
+      ++I;
+      continue;
+    }
+    Result += QString::fromUcs4(&Code, 1);
+    I += Length;
+  }
+  return Result;
+}
+
+QByteArray TSWFileNames::Encode(const QString &AName) {
+  QByteArray Result;
+  qsizetype From = 0;
+  for (qsizetype I = 0; I < AName.size(); ++I) {
+    if (!IsEscape(AName, I))
+      continue;
+    Result += QStringView(AName).mid(From, I - From).toUtf8();
+    Result += char(AName.at(I).unicode() - 0xDC00);
+    From = I + 1;
+  }
+  if (From == 0)
+    return AName.toUtf8();
+  return Result + QStringView(AName).mid(From).toUtf8();
+}
+
+bool TSWFileNames::HasRawBytes(const QString &AName) {
+  for (qsizetype I = 0; I < AName.size(); ++I)
+    if (IsEscape(AName, I))
+      return true;
+  return false;
+}
+
+QString TSWFileNames::Absolute(const QString &AName) {
+  if (AName.startsWith(QLatin1Char('/')))
+    return QDir::cleanPath(AName);
+  char *Here = ::getcwd(nullptr, 0);
+  const QString Current = Here ? Decode(QByteArray(Here)) : QDir::currentPath();
+  ::free(Here);
+  return QDir::cleanPath(Current + QLatin1Char('/') + AName);
+}
+
+QString TSWFileNames::Shown(const QString &AName) {
+  QString Result = AName;
+  for (qsizetype I = 0; I < Result.size(); ++I)
+    if (IsEscape(AName, I))
+      Result[I] = QChar(QChar::ReplacementCharacter);
+  return Result;
+}
 
 namespace {
 TSWFileIdentity IdentityOf(const struct stat &ASt) {
@@ -114,13 +220,13 @@ bool TSWFileChecks::CheckReadableFile(const QString &AFilename, QString *AError)
   struct stat St {};
   if (::stat(Native(AFilename).constData(), &St) != 0) {
     if (AError)
-      *AError = errno == ENOENT ? QStringLiteral("File not found: %1").arg(AFilename)
-                                : QStringLiteral("Cannot read %1: %2").arg(AFilename, ErrorText());
+      *AError = errno == ENOENT ? QStringLiteral("File not found: %1").arg(Shown(AFilename))
+                                : QStringLiteral("Cannot read %1: %2").arg(Shown(AFilename), ErrorText());
     return false;
   }
   if (!S_ISREG(St.st_mode)) {
     if (AError)
-      *AError = QStringLiteral("%1 is not a regular file (it is %2)").arg(AFilename, KindOf(St.st_mode));
+      *AError = QStringLiteral("%1 is not a regular file (it is %2)").arg(Shown(AFilename), KindOf(St.st_mode));
     return false;
   }
   return true;
@@ -163,13 +269,13 @@ bool TSWFileChecks::CheckReplaceableTarget(const QString &AFilename, QString *AE
   if (S_ISLNK(St.st_mode) && ::stat(Path.constData(), &St) != 0) {
     // Writing through a dangling link would create a file wherever the link points.
     if (AError)
-      *AError = QStringLiteral("%1 is a link to a file that does not exist").arg(AFilename);
+      *AError = QStringLiteral("%1 is a link to a file that does not exist").arg(Shown(AFilename));
     return false;
   }
   if (!S_ISREG(St.st_mode)) {
     if (AError)
       *AError = QStringLiteral("%1 is not a regular file (it is %2); choose another name")
-                    .arg(AFilename, KindOf(St.st_mode));
+                    .arg(Shown(AFilename), KindOf(St.st_mode));
     return false;
   }
   return true;
@@ -183,7 +289,7 @@ bool TSWFileChecks::SameFile(const QString &AFilename1, const QString &AFilename
 }
 
 QString TSWFileChecks::ResolveLinks(const QString &AFilename) {
-  const QString Canonical = QFileInfo(AFilename).canonicalFilePath();
+  const QString Canonical = RealPath(TSWFileNames::Absolute(AFilename));
   return Canonical.isEmpty() ? AbsoluteTarget(AFilename) : Canonical;
 }
 
@@ -207,14 +313,14 @@ bool TSWFileLock::Acquire(const QString &AFilename, QString *AError, std::chrono
     const int Fd = ::open(Native8.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (Fd < 0) {
       if (AError)
-        *AError = QStringLiteral("Cannot open %1: %2").arg(AFilename, ErrorText());
+        *AError = QStringLiteral("Cannot open %1: %2").arg(Shown(AFilename), ErrorText());
       return false;
     }
     struct stat Held {};
     if (::fstat(Fd, &Held) != 0 || !S_ISREG(Held.st_mode)) {
       ::close(Fd);
       if (AError)
-        *AError = QStringLiteral("%1 is not a regular file").arg(AFilename);
+        *AError = QStringLiteral("%1 is not a regular file").arg(Shown(AFilename));
       return false;
     }
     if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
@@ -234,13 +340,13 @@ bool TSWFileLock::Acquire(const QString &AFilename, QString *AError, std::chrono
     ::close(Fd);
     if (Error != EWOULDBLOCK && Error != EINTR) {
       if (AError)
-        *AError = QStringLiteral("Cannot lock %1: %2").arg(AFilename, QString::fromLocal8Bit(std::strerror(Error)));
+        *AError = QStringLiteral("Cannot lock %1: %2").arg(Shown(AFilename), QString::fromLocal8Bit(std::strerror(Error)));
       return false;
     }
     if (std::chrono::steady_clock::now() >= Deadline) {
       if (AError)
         *AError = QStringLiteral("%1 is being written by another program; try again when it has finished")
-                      .arg(AFilename);
+                      .arg(Shown(AFilename));
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -283,23 +389,23 @@ bool TSWSafeReplace::Open(QString *AError) {
   if (FTargetExisted && !FLock.Acquire(FTarget, AError))
     return false;
 
-  const QString Dir = QFileInfo(FTarget).absolutePath();
+  const QString Dir = FolderOf(FTarget);
   // Short and fixed, so a 255-byte target name still has room; mkostemp creates it with
   // O_EXCL, so a planted file or link of that name is never opened.
   QByteArray Template = Native(Dir) + "/.splicewell-XXXXXX";
   FTempFd = ::mkostemp(Template.data(), O_CLOEXEC);
   if (FTempFd < 0) {
     if (AError)
-      *AError = QStringLiteral("Cannot create a temporary file in %1: %2").arg(Dir, ErrorText());
+      *AError = QStringLiteral("Cannot create a temporary file in %1: %2").arg(Shown(Dir), ErrorText());
     FLock.Release();
     return false;
   }
-  FTempName = QFile::decodeName(Template);
+  FTempName = TSWFileNames::Decode(Template);
   if (!FTargetExisted)
     ::fchmod(FTempFd, 0666 & ~CurrentUmask());
   if (!FFile.open(FTempFd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
     if (AError)
-      *AError = QStringLiteral("Cannot create a temporary file in %1").arg(Dir);
+      *AError = QStringLiteral("Cannot create a temporary file in %1").arg(Shown(Dir));
     Discard();
     FLock.Release();
     return false;
@@ -307,10 +413,92 @@ bool TSWSafeReplace::Open(QString *AError) {
   return true;
 }
 
+bool TSWSafeReplace::AdoptFile(const QString &ASource, QString *AError) {
+  const auto Fail = [&](const QString &AText) {
+    if (AError)
+      *AError = QStringLiteral("Error writing file (%1): %2").arg(Shown(FTarget), AText);
+    return false;
+  };
+  if (FTempFd < 0)
+    return Fail(QStringLiteral("no temporary file"));
+  const QByteArray Source = Native(ASource);
+  struct stat Src {};
+  if (::lstat(Source.constData(), &Src) != 0 || !S_ISREG(Src.st_mode))
+    return Fail(QStringLiteral("the new content is missing"));
+  FFile.flush();
+  if (std::rename(Source.constData(), Native(FTempName).constData()) == 0) {
+    // Our exclusive temporary name now holds the adopted file; it is opened again by that name
+    // and must be the very file that was moved.
+    const int Fd = ::open(Native(FTempName).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    struct stat Now {};
+    if (Fd < 0 || ::fstat(Fd, &Now) != 0 || Now.st_dev != Src.st_dev || Now.st_ino != Src.st_ino) {
+      const QString Text = ErrorText();
+      if (Fd >= 0)
+        ::close(Fd);
+      return Fail(Text);
+    }
+    FFile.close();
+    ::close(FTempFd);
+    FTempFd = Fd;
+    if (!FFile.open(FTempFd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
+      return Fail(FFile.errorString());
+    if (!FTargetExisted)
+      ::fchmod(FTempFd, 0666 & ~CurrentUmask());
+    return true;
+  }
+  if (errno != EXDEV)
+    return Fail(ErrorText());
+  const int In = ::open(Source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (In < 0)
+    return Fail(ErrorText());
+  if (::ftruncate(FTempFd, 0) != 0 || ::lseek(FTempFd, 0, SEEK_SET) != 0) {
+    const QString Text = ErrorText();
+    ::close(In);
+    return Fail(Text);
+  }
+  // The kernel copies (or shares blocks) where it can; plain reads and writes otherwise.
+  bool Ok = true;
+  bool Kernel = true;
+  QByteArray Block;
+  for (;;) {
+    ssize_t N = -1;
+    if (Kernel) {
+      N = ::copy_file_range(In, nullptr, FTempFd, nullptr, size_t(1) << 30, 0);
+      if (N < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        Kernel = false;
+        continue;
+      }
+    } else {
+      if (Block.isEmpty())
+        Block.resize(1 << 20);
+      N = ::read(In, Block.data(), size_t(Block.size()));
+      for (ssize_t Done = 0; N > 0 && Done < N;) {
+        const ssize_t W = ::write(FTempFd, Block.constData() + Done, size_t(N - Done));
+        if (W <= 0) {
+          if (W < 0 && errno == EINTR)
+            continue;
+          N = -1;
+          break;
+        }
+        Done += W;
+      }
+    }
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N <= 0) {
+      Ok = N == 0;
+      break;
+    }
+  }
+  const QString Text = ErrorText();
+  ::close(In);
+  return Ok || Fail(Text);
+}
+
 bool TSWSafeReplace::Commit(QString *AError) {
   const auto Fail = [&](const QString &AText) {
     if (AError)
-      *AError = QStringLiteral("Error writing file (%1): %2").arg(FTarget, AText);
+      *AError = QStringLiteral("Error writing file (%1): %2").arg(Shown(FTarget), AText);
     Discard();
     FLock.Release();
     return false;
@@ -346,7 +534,7 @@ bool TSWSafeReplace::Commit(QString *AError) {
   FCommitted = true;
   if (FTargetExisted)
     MoveLock(FTarget, ::dup(FTempFd));
-  const int DirFd = ::open(Native(QFileInfo(FTarget).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int DirFd = ::open(Native(FolderOf(FTarget)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DirFd >= 0) {
     ::fsync(DirFd);
     ::close(DirFd);
@@ -362,8 +550,8 @@ bool TSWSafeReplace::CommitInPlace(QString *AError) {
   const auto Fail = [&](const QString &AText, bool AKeepTemp) {
     if (AError)
       *AError = AKeepTemp ? QStringLiteral("Error writing file (%1): %2; its new content is kept in %3")
-                                .arg(FTarget, AText, FTempName)
-                          : QStringLiteral("Error writing file (%1): %2").arg(FTarget, AText);
+                                .arg(Shown(FTarget), AText, Shown(FTempName))
+                          : QStringLiteral("Error writing file (%1): %2").arg(Shown(FTarget), AText);
     if (AKeepTemp)
       FCommitted = true; // keeps the temporary file
     Discard();

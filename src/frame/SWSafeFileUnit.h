@@ -6,8 +6,26 @@
 #include <chrono>
 #include <memory>
 
+// File names as the system gives them. A name is bytes; Qt decodes them as UTF-8 and loses
+// every byte that is not. Here such a byte becomes a lone surrogate U+DC80..U+DCFF and turns
+// back into the same byte, so any name survives the trip. Only the helpers of this unit take
+// such names: hand other code a name without raw bytes (see TSWCacheFolder::Alias).
+class TSWFileNames {
+public:
+  TSWFileNames() = delete;
+  static QString Decode(const QByteArray &ANative);
+  static QByteArray Encode(const QString &AName);
+  // The name holds bytes that are not UTF-8.
+  static bool HasRawBytes(const QString &AName);
+  // For messages: raw bytes shown as U+FFFD.
+  static QString Shown(const QString &AName);
+  // The absolute, cleaned form of a name, raw bytes kept (QFileInfo loses them on the way).
+  static QString Absolute(const QString &AName);
+};
+
 // The rules for touching a user's file, in one place: what may be read, what may be replaced,
-// how a replacement is written and who may write at the same time.
+// how a replacement is written and who may write at the same time. Names may hold raw bytes
+// (TSWFileNames).
 class TSWFileChecks {
 public:
   TSWFileChecks() = delete;
@@ -82,6 +100,10 @@ public:
 
   // Resolves links, refuses special files, locks the target, creates the temporary file.
   [[nodiscard]] bool Open(QString *AError);
+  // After Open: takes a finished file of ours (a join's working file) as the new content, by
+  // rename when it lies on the target's file system, by copy otherwise. ASource is gone after a
+  // rename and stays after a copy.
+  [[nodiscard]] bool AdoptFile(const QString &ASource, QString *AError);
   // The temporary file, open for reading and writing at position 0.
   QFile &File() { return FFile; }
   // The file that is really replaced (links resolved); valid after Open.

@@ -1,10 +1,13 @@
 #include "AnalyserFixtures.h"
+#include "CorpusDir.h"
+#include "MPEGAnalyserThreadUnit.h"
 #include "MPEGCheckerObjectUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtEndian>
 
@@ -353,9 +356,11 @@ TEST_F(CheckerTest, TrailingID3v1TagIsNotAudio) {
   QByteArray Tagged = Fx().Bytes(QStringLiteral("cbr.mp3"));
   Tagged += QByteArray("TAG") + QByteArray(125, 'a');
   const QString Path = Fx().Write(QStringLiteral("v1.mp3"), Tagged);
+  // The audio file object reads ID3v1 tags: a file it no longer sees as tagged is a fault here,
+  // not a reason to skip.
   TPMKAudioFile Probe;
-  if (!Probe.LoadFromFile(Path) || !Probe.GetTags().ID3v1)
-    GTEST_SKIP() << "the audio file object does not read ID3v1 tags yet";
+  ASSERT_TRUE(Probe.LoadFromFile(Path));
+  ASSERT_TRUE(Probe.GetTags().ID3v1);
   const TCheck C = Check(Checker, Path);
   EXPECT_EQ(C.Verdict, QStringLiteral("Good"));
   EXPECT_EQ(Checker.SyncErrors(), 0);
@@ -386,7 +391,8 @@ TEST(NumberItemTest, Percentages) {
 
 // Real files from other projects: no crash, no sanitizer report, a readable document.
 TEST(CorpusTest, EveryMPEGFileIsAnalysed) {
-  const QString Corpus = QStringLiteral(SW_CORPUS_DIR);
+  SW_SKIP_WITHOUT_CORPUS();
+  const QString Corpus = CorpusDir();
   TMPEGCheckerObject Checker(Verdicts);
   int Files = 0;
   QDirIterator It(Corpus, {QStringLiteral("*.mp3"), QStringLiteral("*.mp2"), QStringLiteral("*.MP3")}, QDir::Files,
@@ -431,4 +437,39 @@ TEST(CheckerRegression, VBRITableSizeOfLargeCounts) {
   EXPECT_EQ(F.FVBRITOCSize, qint64(F.FVBRISizePerEntry) * F.FVBRITocEntries);
   EXPECT_GT(F.FVBRITOCSize, qint64(std::numeric_limits<int>::max()));
   EXPECT_TRUE(C.Report.contains(QStringLiteral("<toc-size value=\"%1\"/>").arg(F.FVBRITOCSize)));
+}
+
+// One rule decides what the analyser takes, for the analyser window, the analyse command and the
+// join's analysis alike.
+TEST(AnalyserSettings, OneRuleForWhatIsAnalysed) {
+  QTemporaryDir Dir;
+  const QString Tester = Dir.filePath(QStringLiteral("flac"));
+  QFile T(Tester);
+  ASSERT_TRUE(T.open(QIODevice::WriteOnly));
+  T.close();
+  const struct {
+    const char *File;
+    QString FLACPath;
+    TAnalysable Expected;
+  } Cases[] = {
+      {"a.mp3", {}, TAnalysable::anMPEG},
+      {"b.MP2", {}, TAnalysable::anMPEG},
+      {"c.flac", Tester, TAnalysable::anFLAC},
+      {"c.fla", Tester, TAnalysable::anFLAC},
+      {"c.flac", {}, TAnalysable::anNoFLACTester},
+      {"c.flac", Dir.filePath(QStringLiteral("missing-flac")), TAnalysable::anNoFLACTester},
+      {"c.flac", Dir.path(), TAnalysable::anNoFLACTester},
+      {"d.wav", Tester, TAnalysable::anOtherFormat},
+      {"e.ogg", Tester, TAnalysable::anOtherFormat},
+      {"f", Tester, TAnalysable::anOtherFormat},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(std::string(C.File) + " " + C.FLACPath.toStdString());
+    TAnalyserSettings Settings;
+    Settings.FLACPath = C.FLACPath;
+    EXPECT_EQ(Settings.Analysable(QLatin1String(C.File)), C.Expected);
+    const bool Taken = C.Expected == TAnalysable::anMPEG || C.Expected == TAnalysable::anFLAC;
+    EXPECT_EQ(Settings.CanAnalyse(QLatin1String(C.File)), Taken);
+    EXPECT_EQ(Settings.NotAnalysedReason(QLatin1String(C.File)).isEmpty(), Taken);
+  }
 }

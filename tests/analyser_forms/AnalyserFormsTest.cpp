@@ -166,7 +166,7 @@ TEST_F(AnalyserFormTest, SaveCommands) {
   EXPECT_EQ(QString::fromUtf8(List.readAll()), Bad + QLatin1Char('\n'));
 }
 
-TEST_F(AnalyserFormTest, DeleteAskesFirstAndRemovesFileAndRow) {
+TEST_F(AnalyserFormTest, DeleteAsksFirstAndMovesTheFileToTheTrash) {
   TMPEGAnalyzeForm Form;
   Form.AddFileCallback(Good);
   Form.AddFileCallback(Bad);
@@ -175,15 +175,65 @@ TEST_F(AnalyserFormTest, DeleteAskesFirstAndRemovesFileAndRow) {
   Form.SelectRow(1);
   Log.ConfirmAnswer = false;
   Form.findChild<QAction *>(QStringLiteral("DeleteAction"))->trigger();
-  EXPECT_EQ(Log.Confirms, QStringList{QStringLiteral("Do you really want to delete the selected files from the disk?")});
+  EXPECT_EQ(Log.Confirms, QStringList{QStringLiteral("Do you really want to move the selected files to the trash?")});
   EXPECT_TRUE(QFile::exists(Bad));
   Log.ConfirmAnswer = true;
+  const QByteArray Content = Fx().Bytes(QStringLiteral("cbr.mp3"));
   Form.findChild<QAction *>(QStringLiteral("DeleteAction"))->trigger();
   EXPECT_FALSE(QFile::exists(Bad));
   EXPECT_TRUE(QFile::exists(Good));
+  // The desktop's trash (the data folder points into this test's home) holds it, whole.
+  const QString Trashed = Home.filePath(QStringLiteral("Trash/files/bad.mp3"));
+  ASSERT_TRUE(QFile::exists(Trashed));
+  EXPECT_GT(QFileInfo(Trashed).size(), qint64(Content.size()));
+  EXPECT_TRUE(QFile::exists(Home.filePath(QStringLiteral("Trash/info/bad.mp3.trashinfo"))));
   ASSERT_EQ(Form.FileCount(), 1);
   EXPECT_EQ(Form.Row(0).Filename, Good);
   EXPECT_TRUE(Form.NeedsRefresh());
+  EXPECT_TRUE(Log.Errors.isEmpty());
+
+  // A file that cannot go to the trash stays in the list, and the user is told.
+  ASSERT_TRUE(QFile::remove(Good));
+  Form.SelectRow(0);
+  Form.findChild<QAction *>(QStringLiteral("DeleteAction"))->trigger();
+  EXPECT_EQ(Form.FileCount(), 1);
+  ASSERT_EQ(Log.Errors.size(), 1);
+  EXPECT_TRUE(Log.Errors[0].startsWith(Global->TM().MPEGAString(40)));
+  EXPECT_TRUE(Log.Errors[0].endsWith(Good));
+}
+
+// A file without one MPEG frame: the summary says so instead of "Sync errors: 0" and a bitrate,
+// and recommends no VBR header repair.
+TEST_F(AnalyserFormTest, SummaryOfAFileWithoutMPEGFrames) {
+  const QString Junk = Copy(QStringLiteral("junk.mp3"), QByteArray(3000, 'x'));
+  QByteArray Random(20000, '\0');
+  quint32 Seed = 12345;
+  for (char &C : Random) {
+    Seed = Seed * 1103515245u + 12345u;
+    C = char((Seed >> 16) & 0xff);
+    if (C == char(0xff))
+      C = 0; // no frame sync by chance
+  }
+  const QString Noise = Copy(QStringLiteral("noise.mp3"), Random);
+  TMPEGAnalyzeForm Form;
+  ASSERT_TRUE(Form.AddFileCallback(Junk));
+  ASSERT_TRUE(Form.AddFileCallback(Noise));
+  Form.ScanFiles();
+  for (int Row : {0, 1}) {
+    SCOPED_TRACE(Row);
+    Form.SelectRow(Row);
+    ASSERT_TRUE(Form.Row(Row).NullFile);
+    EXPECT_EQ(Form.findChild<QLabel *>(QStringLiteral("SyncLabel"))->text(), QStringLiteral("No MPEG audio frames found"));
+    EXPECT_FALSE(Form.findChild<QLabel *>(QStringLiteral("XingLabel"))->isVisibleTo(&Form));
+    EXPECT_FALSE(Form.findChild<QAction *>(QStringLiteral("CorrectVBRHeaderAction"))->isEnabled());
+    EXPECT_TRUE(Form.findChild<QAction *>(QStringLiteral("RemoveFileAction"))->isEnabled());
+  }
+  // A file with frames shows its lines again.
+  Form.AddFileCallback(Good);
+  Form.ScanFiles();
+  Form.SelectRow(2);
+  EXPECT_EQ(Form.findChild<QLabel *>(QStringLiteral("SyncLabel"))->text(), QStringLiteral("Sync errors: 0"));
+  EXPECT_TRUE(Form.findChild<QLabel *>(QStringLiteral("XingLabel"))->isVisibleTo(&Form));
 }
 
 TEST_F(AnalyserFormTest, TasksWithoutEffectAreDisabledAndSaySo) {

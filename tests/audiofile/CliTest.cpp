@@ -1,3 +1,4 @@
+#include "CorpusDir.h"
 #include "QtPrinters.h"
 
 #include <QFile>
@@ -37,11 +38,10 @@ QString WriteFile(const QTemporaryDir &ADir, const QString &AName, const QByteAr
 } // namespace
 
 TEST(CliProps, GoodAndBadFilesInOneRun) {
-  const QString Corpus = QStringLiteral(SW_CORPUS_DIR);
+  SW_SKIP_WITHOUT_CORPUS();
+  const QString Corpus = CorpusDir();
   QTemporaryDir Dir;
   const QString Good = Corpus + QStringLiteral("/mutagen/silence-44-s.mp3");
-  if (!QFile::exists(Good))
-    GTEST_SKIP();
   const QString Damaged = WriteFile(Dir, QStringLiteral("damaged.mp3"), QByteArray("ID3\x04\x00\x00\x7F\x7F\x7F\x7F", 10) + QByteArray(300, 'x'));
   const TRun R = RunCli({QStringLiteral("props"), Good, QStringLiteral("/nonexistent.mp3"), Damaged, Good});
   EXPECT_EQ(R.Status, 1);
@@ -60,10 +60,8 @@ TEST(CliProps, GoodAndBadFilesInOneRun) {
 }
 
 TEST(CliTags, FramesAndPictures) {
-  const QString Corpus = QStringLiteral(SW_CORPUS_DIR);
-  const QString WithPicture = Corpus + QStringLiteral("/taglib/itunes10.mp3");
-  if (!QFile::exists(WithPicture))
-    GTEST_SKIP();
+  SW_SKIP_WITHOUT_CORPUS();
+  const QString WithPicture = CorpusDir() + QStringLiteral("/taglib/itunes10.mp3");
   const TRun R = RunCli({QStringLiteral("tags"), WithPicture});
   EXPECT_EQ(R.Status, 0);
   ASSERT_EQ(R.Lines.size(), 1);

@@ -1,3 +1,4 @@
+#include "CorpusDir.h"
 #include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
@@ -17,11 +18,9 @@
 // Real files from other projects' test suites, against what two other libraries read from them.
 namespace {
 
-const QString CorpusDir = QStringLiteral(SW_CORPUS_DIR);
-
 std::map<QString, QJsonObject> LoadReference(const QString &AName) {
   std::map<QString, QJsonObject> Result;
-  QFile F(CorpusDir + QLatin1Char('/') + AName);
+  QFile F(CorpusDir() + QLatin1Char('/') + AName);
   if (!F.open(QIODevice::ReadOnly))
     return Result;
   for (const QByteArray &Line : F.readAll().split('\n')) {
@@ -66,9 +65,9 @@ const TCorpus &Corpus() {
 
 TEST(Corpus, EveryFileLoadsWithoutCrashing) {
   if (Corpus().TagLib.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   int Count = 0;
-  QDirIterator It(CorpusDir, QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator It(CorpusDir(), QDir::Files, QDirIterator::Subdirectories);
   while (It.hasNext()) {
     const QString Name = It.next();
     SCOPED_TRACE(Name.toStdString());
@@ -85,7 +84,7 @@ TEST(Corpus, EveryFileLoadsWithoutCrashing) {
 
 TEST(Corpus, MPEGStreamPropertiesAgree) {
   if (Corpus().TagLib.empty())
-    GTEST_SKIP();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   // Truncated copies of long files: the libraries take the length from the LAME "Info" header
   // of the original, which this reader does not consult; it measures the bytes that are there.
   const std::map<QString, const char *> Differs = {
@@ -101,7 +100,7 @@ TEST(Corpus, MPEGStreamPropertiesAgree) {
     SCOPED_TRACE(Name.toStdString());
     const QJsonObject Mut = Corpus().Mutagen.count(Name) ? Corpus().Mutagen.at(Name) : QJsonObject();
     TPMKAudioFile F;
-    ASSERT_TRUE(F.LoadFromFile(CorpusDir + QLatin1Char('/') + Name));
+    ASSERT_TRUE(F.LoadFromFile(CorpusDir() + QLatin1Char('/') + Name));
     const TPMKAudioFileMPEGFile *M = F.MPEGObject();
     const int RefRate = Ref[QStringLiteral("sample_rate")].toInt();
     if (RefRate == 0) {
@@ -131,7 +130,7 @@ TEST(Corpus, MPEGStreamPropertiesAgree) {
 
 TEST(Corpus, ID3v2FramesAgree) {
   if (Corpus().TagLib.empty())
-    GTEST_SKIP();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   // A tag whose declared size runs past the end of the file is damaged and not read; a tag is
   // looked for at the start of the file only.
   const std::map<QString, const char *> Differs = {
@@ -149,7 +148,7 @@ TEST(Corpus, ID3v2FramesAgree) {
     const QJsonObject TagLibTag = Ref[QStringLiteral("tags")].toObject()[QStringLiteral("id3v2")].toObject();
     const QJsonObject Mut = Corpus().Mutagen.count(Name) ? Corpus().Mutagen.at(Name) : QJsonObject();
     const QJsonObject MutagenTag = Mut[QStringLiteral("tags")].toObject()[QStringLiteral("id3v2")].toObject();
-    QFile File(CorpusDir + QLatin1Char('/') + Name);
+    QFile File(CorpusDir() + QLatin1Char('/') + Name);
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     TPMKAudioFileID3v2TagClass Tag;
     Tag.SetID3v2TagModes({TID3v2TagMode::tmNoFrameConversion});

@@ -1,9 +1,12 @@
+#include "CorpusDir.h"
 #include "AudioTestUtil.h"
 #include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -186,7 +189,8 @@ namespace {
 // refused, and never hangs or crashes. The files that once hung or crashed other readers are
 // named with what they give here.
 TEST(DecodeStream, PeerCorpusDecodesOrIsRefused) {
-  const QString Corpus = QStringLiteral(SW_CORPUS_DIR);
+  SW_SKIP_WITHOUT_CORPUS();
+  const QString Corpus = CorpusDir();
   const struct {
     const char *File;
     TAudioError Expected;
@@ -238,3 +242,74 @@ TEST(DecodeStream, PeerCorpusDecodesOrIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+QString WriteWaveFile(const QString &AName, const QByteArray &APcm, int ARate, int AChannels) {
+  QByteArray H("RIFF");
+  const auto U32 = [&H](quint32 V) { H.append(reinterpret_cast<const char *>(&V), 4); };
+  const auto U16 = [&H](quint16 V) { H.append(reinterpret_cast<const char *>(&V), 2); };
+  U32(quint32(36 + APcm.size()));
+  H.append("WAVEfmt ");
+  U32(16);
+  U16(1);
+  U16(quint16(AChannels));
+  U32(quint32(ARate));
+  U32(quint32(ARate * AChannels * 2));
+  U16(quint16(AChannels * 2));
+  U16(16);
+  H.append("data");
+  U32(quint32(APcm.size()));
+  const QString Path = TempDir() + QLatin1Char('/') + AName;
+  QFile F(Path);
+  EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+  F.write(H + APcm);
+  return Path;
+}
+
+} // namespace
+
+// Ogg Vorbis ends at its last granule position: every sample, for any length and quality (the
+// FFmpeg decoder dropped up to a block at the end of some files, so a join took them as cut).
+TEST(DecodeStream, OggVorbisGivesEverySampleOfItsLength) {
+  const QByteArray Ref = WavePcm(Fixture(QStringLiteral("wav")));
+  const struct {
+    qint64 Frames;
+    const char *Quality;
+  } Cases[] = {{44100, "3"}, {44100, "-1"}, {12345, "6"}, {1000, "3"}, {66150, "10"}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Frames) + " q" + C.Quality);
+    const QString Wave = WriteWaveFile(QStringLiteral("v.wav"), Ref.left(C.Frames * 4), 44100, 2);
+    const QString Ogg = TempDir() + QStringLiteral("/v.ogg");
+    ASSERT_TRUE(AudioTest::Run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-q"), QLatin1String(C.Quality),
+                                                QStringLiteral("-o"), Ogg, Wave}));
+    const TDecoded D = DecodeAll(Ogg);
+    ASSERT_EQ(D.Error, TAudioError::aeOK);
+    EXPECT_EQ(D.Length, C.Frames * 4);
+    EXPECT_EQ(D.Pcm.size(), C.Frames * 4);
+    if (C.Frames > 10000) {
+      EXPECT_EQ(BestLag(Ref.left(C.Frames * 4), D.Pcm, 2, 600), 0);
+    }
+  }
+  // Six channels come back in WAVE order (Vorbis keeps its own).
+  QByteArray Six;
+  for (int F = 0; F < 20000; ++F)
+    for (int Ch = 0; Ch < 6; ++Ch) {
+      const qint16 V = qint16((Ch + 1) * 3000 * ((F / 4000) % 2 ? 1 : -1));
+      Six.append(reinterpret_cast<const char *>(&V), 2);
+    }
+  const QString Wave = WriteWaveFile(QStringLiteral("six.wav"), Six, 44100, 6);
+  const QString Ogg = TempDir() + QStringLiteral("/six.ogg");
+  ASSERT_TRUE(AudioTest::Run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-q"), QStringLiteral("8"),
+                                              QStringLiteral("-o"), Ogg, Wave}));
+  const TDecoded D = DecodeAll(Ogg);
+  ASSERT_EQ(D.Channels, 6);
+  ASSERT_EQ(D.Pcm.size(), Six.size());
+  const auto *P = reinterpret_cast<const qint16 *>(D.Pcm.constData());
+  for (int Ch = 0; Ch < 6; ++Ch) {
+    double Sum = 0;
+    for (int F = 4500; F < 7500; ++F)
+      Sum += std::abs(double(P[F * 6 + Ch]));
+    EXPECT_NEAR(Sum / 3000, (Ch + 1) * 3000, 600) << "channel " << Ch;
+  }
+}

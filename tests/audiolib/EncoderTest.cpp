@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QtEndian>
 
@@ -132,11 +133,15 @@ TEST(WaveWriter, JoinsStreamsWithSilenceExactly) {
   ASSERT_TRUE(F.open(QIODevice::ReadOnly));
   const QByteArray All = F.readAll();
   const QByteArray Expected = Ref + Silence + Ref;
-  ASSERT_EQ(All.size(), 44 + Expected.size());
+  // RIFF, a JUNK chunk that keeps room for RF64's ds64, fmt, data.
+  ASSERT_EQ(All.size(), 80 + Expected.size());
   const char *H = All.constData();
   EXPECT_EQ(All.left(4), QByteArrayLiteral("RIFF"));
-  EXPECT_EQ(qFromLittleEndian<quint32>(H + 4), quint32(36 + Expected.size()));
-  EXPECT_EQ(All.mid(8, 8), QByteArrayLiteral("WAVEfmt "));
+  EXPECT_EQ(qFromLittleEndian<quint32>(H + 4), quint32(72 + Expected.size()));
+  EXPECT_EQ(All.mid(8, 8), QByteArrayLiteral("WAVEJUNK"));
+  EXPECT_EQ(qFromLittleEndian<quint32>(H + 16), 28u);
+  EXPECT_EQ(All.mid(48, 4), QByteArrayLiteral("fmt "));
+  H += 36;
   EXPECT_EQ(qFromLittleEndian<quint32>(H + 16), 16u);
   EXPECT_EQ(qFromLittleEndian<quint16>(H + 20), 1u);
   EXPECT_EQ(qFromLittleEndian<quint16>(H + 22), 2u);
@@ -144,9 +149,52 @@ TEST(WaveWriter, JoinsStreamsWithSilenceExactly) {
   EXPECT_EQ(qFromLittleEndian<quint32>(H + 28), 176400u);
   EXPECT_EQ(qFromLittleEndian<quint16>(H + 32), 4u);
   EXPECT_EQ(qFromLittleEndian<quint16>(H + 34), 16u);
-  EXPECT_EQ(All.mid(36, 4), QByteArrayLiteral("data"));
+  EXPECT_EQ(All.mid(72, 4), QByteArrayLiteral("data"));
   EXPECT_EQ(qFromLittleEndian<quint32>(H + 40), quint32(Expected.size()));
-  EXPECT_TRUE(All.mid(44) == Expected);
+  EXPECT_TRUE(All.mid(80) == Expected);
+}
+
+// Data past what 32-bit RIFF sizes hold makes the file RF64; the limit is lowered here so that
+// no 4 GiB file is needed. ffprobe must read every sample of both kinds.
+TEST(WaveWriter, DataPastTheRIFFLimitIsWrittenAsRF64) {
+  const QString Dir = MakeDir(QStringLiteral("rf64"));
+  const QByteArray Block(4 * 44100, '\x21'); // one second
+  const struct {
+    const char *Name;
+    quint64 Limit;
+    const char *Magic;
+  } Cases[] = {{"plain.wav", 0xFFFFFFFFu, "RIFF"}, {"big.wav", 3 * 44100 * 4, "RF64"}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QString Out = Dir + QLatin1Char('/') + QLatin1String(C.Name);
+    auto Enc = TAudioEncoder::StartWave(44100, 2, Out, nullptr, C.Limit);
+    ASSERT_TRUE(Enc);
+    for (int I = 0; I < 5; ++I)
+      ASSERT_TRUE(Enc->Write(Block.constData(), Block.size()));
+    ASSERT_EQ(Enc->Stop(), 0);
+    QFile F(Out);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray All = F.readAll();
+    const char *H = All.constData();
+    const qint64 Data = 5 * Block.size();
+    EXPECT_EQ(All.left(4), QByteArray(C.Magic));
+    if (QByteArray(C.Magic) == "RF64") {
+      EXPECT_EQ(qFromLittleEndian<quint32>(H + 4), 0xFFFFFFFFu);
+      EXPECT_EQ(All.mid(12, 4), QByteArrayLiteral("ds64"));
+      EXPECT_EQ(qFromLittleEndian<quint64>(H + 20), quint64(72 + Data));
+      EXPECT_EQ(qFromLittleEndian<quint64>(H + 28), quint64(Data));
+      EXPECT_EQ(qFromLittleEndian<quint64>(H + 36), quint64(5 * 44100));
+      EXPECT_EQ(qFromLittleEndian<quint32>(H + 76), 0xFFFFFFFFu);
+    }
+    QProcess Probe;
+    Probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
+                                            QStringLiteral("-show_entries"), QStringLiteral("stream=duration_ts,codec_name"),
+                                            QStringLiteral("-of"), QStringLiteral("default=nw=1"), Out});
+    ASSERT_TRUE(Probe.waitForFinished(30000));
+    const QString Seen = QString::fromUtf8(Probe.readAllStandardOutput());
+    EXPECT_TRUE(Seen.contains(QStringLiteral("codec_name=pcm_s16le"))) << Seen.toStdString();
+    EXPECT_TRUE(Seen.contains(QStringLiteral("duration_ts=220500"))) << Seen.toStdString();
+  }
 }
 
 TEST(WaveWriter, UnwritablePathFails) {

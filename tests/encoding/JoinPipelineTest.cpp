@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -153,7 +154,7 @@ TEST_F(JoinPipeline, EveryOutputFormatFromMixedSources) {
     EXPECT_EQ(R.Rate, 44100);
     EXPECT_EQ(R.Channels, 2);
     const double Seconds = double(R.Length) / Bps;
-    const double Want = double(Expected) / Bps + 2 * 176000.0 / Bps;
+    const double Want = double(Expected) / Bps + 2 * 1.0; // one second of silence twice
     EXPECT_NEAR(Seconds, Want, C.ToleranceSeconds + 1e-9);
     ExpectTempEmpty();
   }
@@ -168,7 +169,7 @@ TEST_F(JoinPipeline, SilenceIsPlacedBetweenSourcesOnly) {
   const auto W = Join(P);
   EXPECT_EQ(W->ErrorList(), QStringList());
   const TDecoded R = Decode(P.JoinedFilename, true);
-  const qint64 A = Bps / 2, B = Bps / 4, Gap = 2 * 176000;
+  const qint64 A = Bps / 2, B = Bps / 4, Gap = 2 * Bps; // N seconds are N x rate x channels samples
   ASSERT_EQ(R.Length, A + Gap + B + Gap + A);
   const auto SampleAt = [&](qint64 AByte) { return qFromLittleEndian<qint16>(R.Data.constData() + AByte); };
   const struct {
@@ -235,15 +236,25 @@ TEST_F(JoinPipeline, TruncatedSourcesDoNotStopTheJoin) {
   ExpectTempEmpty();
 }
 
-TEST_F(JoinPipeline, SourceWithAnotherSampleRateIsReported) {
+TEST_F(JoinPipeline, SourceWithAnotherSampleRateIsLeftOutAndSaysWhy) {
   for (TEncoderMode Mode : {TEncoderMode::emToMP3, TEncoderMode::emToWAVE}) {
-    const TEncodeParams P = Params(Mode, {Fixture("a.wav"), Fixture("other-rate.wav"), Fixture("c.wav")});
+    const TEncodeParams P = Params(Mode, {Fixture("a.wav"), Fixture("other-rate.wav"), Fixture("c.wav")}, 1);
     SCOPED_TRACE(P.JoinedFilename.toStdString());
     const auto W = Join(P);
-    EXPECT_EQ(W->ErrorList(), QStringList{S("The encoder is not running. File: ") + Fixture("other-rate.wav")});
+    const QString Reason = S("left out: another sample rate (48000 Hz; the result has 44100 Hz)");
+    EXPECT_EQ(W->ErrorList(), QStringList{S("Left out: another sample rate (48000 Hz; the result has 44100 Hz). File: ") +
+                                          Fixture("other-rate.wav")});
     ASSERT_EQ(W->ErrorFileList().size(), 1u);
-    EXPECT_EQ(W->ErrorFileList()[0]->Error, S("The encoder is not running"));
-    EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 2.0, 0.06);
+    EXPECT_EQ(W->ErrorFileList()[0]->Error, Reason);
+    const TJoinOutcome &O = W->Outcome();
+    ASSERT_EQ(O.Sources.size(), 3u);
+    EXPECT_EQ(O.Sources[1].State, TJoinSourceState::jsLeftOut);
+    EXPECT_EQ(O.Sources[1].Reason, Reason);
+    EXPECT_EQ(O.Sources[1].Frames, 0);
+    EXPECT_EQ(O.Joined(), 2);
+    // One gap between the two sources that are in the result, not one per listed source.
+    EXPECT_EQ(O.Sources[2].SilenceFramesBefore, 44100);
+    EXPECT_NEAR(double(Decode(P.JoinedFilename).Length) / Bps, 3.0, 0.06);
   }
 }
 
@@ -405,3 +416,174 @@ TEST_F(JoinPipeline, ReplayGainRunsOnTheJoinedFile) {
 }
 
 } // namespace
+
+namespace {
+
+QByteArray Bytes(const QString &AFile) {
+  QFile F(AFile);
+  return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+// The output is refused before anything is encoded when it is a special file or one of the
+// sources, however it is spelt.
+TEST_F(JoinPipeline, TargetsThatAreRefusedBeforeEncoding) {
+  const QString D = Out.path() + QLatin1Char('/');
+  ASSERT_TRUE(WriteWave(D + S("src.wav"), 0.5, 44100, 2));
+  const QByteArray Source = Bytes(D + S("src.wav"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(D + S("fifo.wav")).constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(D + S("folder.wav")));
+  ASSERT_TRUE(QFile::link(D + S("nowhere/x.wav"), D + S("dangling.wav")));
+  ASSERT_TRUE(QFile::link(D + S("src.wav"), D + S("link.wav")));
+  ASSERT_EQ(::link(QFile::encodeName(D + S("src.wav")).constData(), QFile::encodeName(D + S("hard.wav")).constData()), 0);
+  const QString Targets[] = {S("/dev/null"),       D + S("fifo.wav"),   D + S("folder.wav"),
+                             D + S("dangling.wav"), D + S("src.wav"),    Out.path() + S("/./sub/../src.wav"),
+                             D + S("link.wav"),     D + S("hard.wav")};
+  ASSERT_TRUE(QDir().mkpath(D + S("sub")));
+  for (const QString &Target : Targets) {
+    SCOPED_TRACE(Target.toStdString());
+    TEncodeParams P = Params(TEncoderMode::emToWAVE, {D + S("src.wav"), Fixture("a.wav")});
+    P.JoinedFilename = Target;
+    QString Error;
+    EXPECT_FALSE(TEncodeThread::CheckTarget(Target, {D + S("src.wav"), Fixture("a.wav")}, &Error));
+    EXPECT_FALSE(Error.isEmpty());
+    const auto W = Join(P);
+    EXPECT_FALSE(W->ResultWritten());
+    EXPECT_EQ(W->Outcome().ResultError, Error);
+    for (const TJoinSourceResult &R : W->Outcome().Sources)
+      EXPECT_EQ(R.State, TJoinSourceState::jsNotReached);
+    ExpectTempEmpty();
+  }
+  struct stat St {};
+  ASSERT_EQ(::stat("/dev/null", &St), 0);
+  EXPECT_TRUE(S_ISCHR(St.st_mode));
+  EXPECT_EQ(Bytes(D + S("src.wav")), Source);
+  QString Error;
+  EXPECT_TRUE(TEncodeThread::CheckTarget(D + S("new.wav"), {D + S("src.wav")}, &Error)) << Error.toStdString();
+  EXPECT_TRUE(TEncodeThread::CheckTarget(Fixture("c.wav"), {D + S("src.wav")}, &Error)) << Error.toStdString();
+}
+
+// An encoder that dies, or never starts: an existing output stays as it was, nothing of the run
+// stays behind, and the outcome says why there is no result.
+TEST_F(JoinPipeline, OnlyACompleteResultReplacesTheTarget) {
+  const QString Dying = Out.path() + S("/dying encoder");
+  QFile Script(Dying);
+  ASSERT_TRUE(Script.open(QIODevice::WriteOnly));
+  Script.write("#!/bin/sh\nhead -c 200000 > /dev/null\nexit 3\n");
+  Script.close();
+  Script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const struct {
+    QString Lame;
+    const char *Cause;
+  } Cases[] = {{Dying, "exit status 3"}, {Out.path() + S("/no-such-encoder"), "was not found"}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Cause);
+    TEncodeParams P = Params(TEncoderMode::emToMP3, {Fixture("long.wav"), Fixture("a.wav")});
+    P.MP3EncodeParams.LameLocation = C.Lame;
+    QFile Existing(P.JoinedFilename);
+    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
+    Existing.write("previous result");
+    Existing.close();
+    const auto W = Join(P);
+    EXPECT_FALSE(W->ResultWritten());
+    EXPECT_TRUE(W->Outcome().ResultError.contains(QLatin1String(C.Cause))) << W->Outcome().ResultError.toStdString();
+    EXPECT_EQ(W->Outcome().Joined(), 0);
+    EXPECT_EQ(Bytes(P.JoinedFilename), QByteArray("previous result"));
+    EXPECT_EQ(QDir(Out.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // the script and the old result
+    ExpectTempEmpty();
+  }
+}
+
+// A source that ends before the length it had when it was opened (here it is cut while the
+// join reads it) is reported as cut short; what was read of it stays in the result.
+TEST_F(JoinPipeline, SourceCutWhileItIsReadIsReportedCutShort) {
+  const QString Victim = Out.path() + S("/victim.wav");
+  ASSERT_TRUE(QFile::copy(Fixture("long.wav"), Victim));
+  const TEncodeParams P = Params(TEncoderMode::emToWAVE, {Fixture("a.wav"), Victim, Fixture("c.wav")});
+  bool Cut = false;
+  const auto W = Join(P, [&](TEncodeWaitThread &AW) {
+    if (!Cut && AW.CurrentFile() == 1 && AW.Percent() >= 20) {
+      Cut = QFile::resize(Victim, 44 + Bps); // one second of its three is left
+    }
+  });
+  ASSERT_TRUE(Cut);
+  const TJoinOutcome &O = W->Outcome();
+  EXPECT_TRUE(O.ResultWritten);
+  ASSERT_EQ(O.Sources.size(), 3u);
+  EXPECT_EQ(O.Sources[1].State, TJoinSourceState::jsCutShort);
+  EXPECT_TRUE(O.Sources[1].Reason.startsWith(S("cut short: decoding stopped part way (00:0"))) << O.Sources[1].Reason.toStdString();
+  EXPECT_TRUE(O.Sources[1].Reason.endsWith(S(" of 00:03 joined)"))) << O.Sources[1].Reason.toStdString();
+  EXPECT_EQ(O.Sources[1].ExpectedFrames, 3 * 44100);
+  EXPECT_LT(O.Sources[1].Frames, 3 * 44100);
+  EXPECT_EQ(O.Joined(), 2);
+  EXPECT_FALSE(W->ResultList().Modified(1));
+  EXPECT_EQ(Decode(P.JoinedFilename).Length, (2 * 44100 + O.Sources[1].Frames) * 4);
+  ExpectTempEmpty();
+}
+
+// Settings the WMA writer cannot encode (5.1 from an older options file, say) give no result,
+// and the outcome says why instead of nothing at all.
+TEST_F(JoinPipeline, WMASettingsTheWriterCannotEncodeSayWhy) {
+  TEncodeParams P = Params(TEncoderMode::emToWMA, {Fixture("a.wav"), Fixture("c.wav")});
+  P.WMAEncodeParams.Channels = 6;
+  const auto W = Join(P);
+  EXPECT_FALSE(W->ResultWritten());
+  EXPECT_TRUE(W->Outcome().ResultError.contains(S("cannot encode 6 channels"))) << W->Outcome().ResultError.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(P.JoinedFilename));
+  ExpectTempEmpty();
+}
+
+namespace {
+
+// A small file system of its own; needs the right to mount.
+class TScratchMount {
+public:
+  TScratchMount(const QString &ADir, const QString &AOptions) : FDir(ADir) {
+    QDir().mkpath(ADir);
+    FMounted = QProcess::execute(S("mount"), {S("-t"), S("tmpfs"), S("-o"), AOptions, S("tmpfs"), ADir}) == 0;
+  }
+  ~TScratchMount() {
+    if (FMounted)
+      QProcess::execute(S("umount"), {FDir});
+  }
+  bool Mounted() const { return FMounted; }
+
+private:
+  QString FDir;
+  bool FMounted = false;
+};
+
+} // namespace
+
+// A full volume, where the result goes or where the join works: no result, the old one stays,
+// and no temporary file is left to fill it.
+TEST_F(JoinPipeline, FullVolumesLeaveTheOldResultAndNoTemporaryFile) {
+  TScratchMount Small(Out.path() + S("/small"), S("size=256k"));
+  TScratchMount SmallTemp(Temp.path() + S("/small"), S("size=256k"));
+  if (!Small.Mounted() || !SmallTemp.Mounted())
+    GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  const struct {
+    const char *Where;
+    QString Target;
+    QString TempPath;
+  } Cases[] = {{"target", Out.path() + S("/small/joined.wav"), Temp.path() + S("/")},
+               {"working folder", Out.path() + S("/joined.wav"), Temp.path() + S("/small/")}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Where);
+    QFile Old(C.Target);
+    ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
+    Old.write("previous result");
+    Old.close();
+    TEncodeParams P = Params(TEncoderMode::emToWAVE, {Fixture("long.wav"), Fixture("a.wav")});
+    P.JoinedFilename = C.Target;
+    TempPath = C.TempPath;
+    const auto W = Join(P);
+    EXPECT_FALSE(W->ResultWritten());
+    EXPECT_FALSE(W->Outcome().ResultError.isEmpty());
+    EXPECT_TRUE(Bytes(C.Target) == QByteArray("previous result"));
+    EXPECT_EQ(QDir(QFileInfo(C.Target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{S("joined.wav")});
+    EXPECT_EQ(QDir(C.TempPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              C.TempPath.endsWith(S("small/")) ? QStringList() : QStringList{S("small")});
+  }
+}

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 
 #include <csignal>
+#include <cstring>
+
+#include <dirent.h>
 
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -308,4 +312,105 @@ TEST(FileLock, NestsOnOneThreadAndFollowsTheFileAcrossARename) {
   Second.join();
   EXPECT_EQ(SeenBySecond, "1b");
   EXPECT_EQ(ReadAll(Name), "1b2");
+}
+
+TEST(FileNames, AnyBytesSurviveTheTripThroughAString) {
+  const struct {
+    QByteArray Native;
+    bool Raw;
+  } Cases[] = {
+      {"plain.mp3", false},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5.mp3", false}, // UTF-8, a pair of surrogates included
+      {"\xff\xfe.wav", true},
+      {"latin1 caf\xe9.mp3", true},
+      {"overlong \xc0\xaf.mp3", true},
+      {"surrogate \xed\xa0\x80.mp3", true},
+      {"past the end \xf4\x90\x80\x80.mp3", true},
+      {"cut short \xe2\x82", true},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Native.toHex().toStdString());
+    const QString Name = TSWFileNames::Decode(C.Native);
+    EXPECT_EQ(TSWFileNames::Encode(Name), C.Native);
+    EXPECT_EQ(TSWFileNames::HasRawBytes(Name), C.Raw);
+    if (!C.Raw) {
+      EXPECT_EQ(Name, QString::fromUtf8(C.Native));
+    }
+    EXPECT_FALSE(TSWFileNames::HasRawBytes(TSWFileNames::Shown(Name)));
+  }
+}
+
+TEST(SafeReplace, NamesThatAreNotUTF8AreWrittenAsTheyAre) {
+  QTemporaryDir Dir;
+  const QByteArray Folder = QFile::encodeName(Dir.path()) + "/d\xe9j\xe0";
+  ASSERT_EQ(::mkdir(Folder.constData(), 0700), 0);
+  const QByteArray Native = Folder + "/song \xff.mp3";
+  const int Fd = ::open(Native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(Fd, 0);
+  ASSERT_EQ(::write(Fd, "old", 3), 3);
+  ::close(Fd);
+  const QString Name = TSWFileNames::Decode(Native);
+  QString Error;
+  EXPECT_TRUE(TSWFileChecks::CheckReadableFile(Name, &Error)) << Error.toStdString();
+  // A link with a plain name leads to the file, in its folder.
+  const QString Link = Dir.filePath(QStringLiteral("link.mp3"));
+  ASSERT_EQ(::symlink(Native.constData(), QFile::encodeName(Link).constData()), 0);
+  EXPECT_EQ(TSWFileNames::Encode(TSWFileChecks::ResolveLinks(Link)), Native);
+  ASSERT_TRUE(Replace(Link, "new", &Error)) << Error.toStdString();
+  ASSERT_TRUE(Replace(Name, "newer", &Error)) << Error.toStdString();
+  char Buffer[16] = {};
+  const int In = ::open(Native.constData(), O_RDONLY);
+  ASSERT_GE(In, 0);
+  EXPECT_EQ(::read(In, Buffer, sizeof Buffer), 5);
+  ::close(In);
+  EXPECT_STREQ(Buffer, "newer");
+  // Nothing else appeared in the folder.
+  DIR *D = ::opendir(Folder.constData());
+  int Entries = 0;
+  while (const dirent *E = ::readdir(D))
+    Entries += std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0;
+  ::closedir(D);
+  EXPECT_EQ(Entries, 1);
+}
+
+// A finished file of ours becomes the new content: moved where it can be, copied where not.
+TEST(SafeReplace, AdoptsAFinishedFileByRenameOrCopy) {
+  QTemporaryDir Dir;
+  QTemporaryDir Shm(QStringLiteral("/dev/shm/sw-adopt-XXXXXX"));
+  const bool OtherFileSystem = Shm.isValid() && StatOf(Shm.path()).st_dev != StatOf(Dir.path()).st_dev;
+  const struct {
+    QString Source;
+    bool Moved;
+  } Cases[] = {{Dir.filePath(QStringLiteral("work.bin")), true},
+               {OtherFileSystem ? Shm.filePath(QStringLiteral("work.bin")) : QString(), false}};
+  const QString Target = Dir.filePath(QStringLiteral("joined.wav"));
+  WriteAll(Target, "previous result");
+  ::chmod(QFile::encodeName(Target).constData(), 0604);
+  for (const auto &C : Cases) {
+    if (C.Source.isEmpty()) {
+      std::cerr << "note: /dev/shm is not another file system here; adopting by copy is not checked\n";
+      continue;
+    }
+    SCOPED_TRACE(C.Source.toStdString());
+    const QByteArray Content(3 << 20, 'j');
+    WriteAll(C.Source, Content);
+    TSWSafeReplace R(Target);
+    R.SetKeepModificationTime(false);
+    QString Error;
+    ASSERT_TRUE(R.Open(&Error)) << Error.toStdString();
+    ASSERT_TRUE(R.AdoptFile(C.Source, &Error)) << Error.toStdString();
+    ASSERT_TRUE(R.Commit(&Error)) << Error.toStdString();
+    EXPECT_EQ(ReadAll(Target), Content);
+    EXPECT_EQ(StatOf(Target).st_mode & 07777, 0604u);
+    EXPECT_EQ(QFileInfo::exists(C.Source), !C.Moved);
+    EXPECT_TRUE(Others(Dir.path(), {QStringLiteral("joined.wav")}).isEmpty());
+  }
+  // Nothing to adopt: the target stays.
+  TSWSafeReplace R(Target);
+  QString Error;
+  ASSERT_TRUE(R.Open(&Error));
+  EXPECT_FALSE(R.AdoptFile(Dir.filePath(QStringLiteral("missing.bin")), &Error));
+  R.Discard();
+  EXPECT_EQ(ReadAll(Target).size(), 3 << 20);
+  EXPECT_TRUE(Others(Dir.path(), {QStringLiteral("joined.wav")}).isEmpty());
 }

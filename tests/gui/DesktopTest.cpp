@@ -4,6 +4,7 @@
 #include "AboutFormUnit.h"
 #include "AddFolderFormUnit.h"
 #include "GuiTestSupport.h"
+#include "JoinFinisherUnit.h"
 #include "HelpFormUnit.h"
 #include "JoinListModelUnit.h"
 #include "PMKSpinEditXPUnit.h"
@@ -209,7 +210,11 @@ TEST_F(Desktop, CommandsThatCannotWorkAreDisabledAndSaySo) {
 
   // Nor the output folder after a join.
   TSWSummaryForm Summary;
-  Summary.Prepare(FHome.filePath(QStringLiteral("joined.mp3")), 2, false, false, false);
+  TJoinReport Report;
+  Report.Target = FHome.filePath(QStringLiteral("joined.mp3"));
+  Report.ResultWritten = true;
+  Report.Total = Report.Joined = 2;
+  Summary.Prepare(Report);
   Summary.show();
   Text.clear();
   AnswerMessageBox(QMessageBox::Ok, &Text);

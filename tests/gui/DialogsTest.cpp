@@ -177,18 +177,40 @@ TEST_F(Dialogs, WMARatesFromTheEncoder) {
   EXPECT_EQ(S.CBRBitrate, 128);
   EXPECT_EQ(S.Frequency, 44100);
 
-  // A rate the encoder does not offer selects nothing and stores -1; an odd frequency 44100.
+  // The channel counts offered are exactly those the WMA encoder can encode.
+  for (int Channels : {1, 2, 6, 8})
+    EXPECT_EQ(TWMASettingsForm::OfferedChannels().contains(Channels), !TWMAWriter::GetRates(44100, Channels, 0).isEmpty())
+        << Channels;
+  ASSERT_EQ(Form.ChannelsComboBox->count(), TWMASettingsForm::OfferedChannels().size());
+  EXPECT_FALSE(Form.ChannelsNoteLabel->isVisibleTo(&Form));
+
+  // Settings it cannot encode (5.1, an odd frequency and rate from an older options file) show,
+  // and store, what will be encoded instead, and the window says so: never "-1 kbps".
   TWMAEncodeParams Odd{32000, 6, true, 7, 55};
   TWMASettingsForm OddForm;
   OddForm.Load(Odd);
-  EXPECT_EQ(OddForm.FrequencyComboBox->currentIndex(), -1);
-  EXPECT_EQ(OddForm.ChannelsComboBox->currentText(), QStringLiteral("5.1 channels"));
-  EXPECT_EQ(OddForm.CBRComboBox->currentIndex(), -1);
+  EXPECT_EQ(OddForm.FrequencyComboBox->currentText(), QStringLiteral("44100"));
+  EXPECT_EQ(OddForm.ChannelsComboBox->currentText(), QStringLiteral("2 channels"));
+  EXPECT_TRUE(OddForm.ChannelsNoteLabel->isVisibleTo(&OddForm));
+  EXPECT_EQ(OddForm.CBRComboBox->currentIndex(), OddForm.CBRComboBox->count() - 1); // the lowest rate is nearest
   OddForm.Store(Odd);
-  EXPECT_EQ(Odd.CBRBitrate, -1);
+  EXPECT_EQ(Odd.CBRBitrate, TWMAWriter::GetRates(44100, 2, 0).last() / 1000);
   EXPECT_EQ(Odd.VBRBitrate, 100);
   EXPECT_EQ(Odd.Frequency, 44100);
-  EXPECT_EQ(Odd.Channels, 6);
+  EXPECT_EQ(Odd.Channels, 2);
+  EXPECT_FALSE(TEncodingHelpers::SettingsToText(TEncoderMode::emToWMA, [&] {
+                 TEncoderSettings All;
+                 All.WMA = Odd;
+                 return All;
+               }()).contains(QStringLiteral("-1")));
+  // Mono is one of them.
+  TWMAEncodeParams Mono{48000, 1, true, 64, 100};
+  TWMASettingsForm MonoForm;
+  MonoForm.Load(Mono);
+  MonoForm.Store(Mono);
+  EXPECT_EQ(Mono.Channels, 1);
+  EXPECT_EQ(Mono.Frequency, 48000);
+  EXPECT_EQ(Mono.CBRBitrate, 64);
 }
 
 TEST_F(Dialogs, OptionsOKStoresAndCancelDoesNot) {
@@ -244,21 +266,43 @@ TEST_F(Dialogs, LanguageChoiceNeedsARestart) {
   Form.LanguageList->clearSelection();
   EXPECT_FALSE(Form.OKButton->isEnabled());
 
-  // Choosing a language in the Options window stores it at once and closes the window.
-  OnNextModal(QStringLiteral("OptionsForm"), [](QWidget *W) {
-    OnNextModal(QStringLiteral("LanguageListForm"), [](QWidget *L) {
-      auto *List = static_cast<TLanguageListForm *>(L);
-      ASSERT_GT(List->LanguageList->topLevelItemCount(), 0);
-      List->LanguageList->topLevelItem(0)->setSelected(true);
-      List->OKButton->click();
+  // In the Options window: the language in use chosen again changes nothing and the window stays
+  // open; another language is stored at once and closes the window for the restart.
+  const QString Native = FGlobal->GetLanguagePath() + QStringLiteral("native.xml");
+  const struct {
+    QString Active;
+    bool Restart;
+  } Cases[] = {{QString(), false},
+               {Native, false},
+               {Languages.filePath(QStringLiteral("missing.xml")), false}, // falls back to native
+               {Languages.filePath(QStringLiteral("deutsch.xml")), true}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Active.toStdString());
+    FGlobal->SetNeedsRestart(false);
+    FGlobal->Reg().SetString(QStringLiteral("ActiveLanguage"), C.Active);
+    FGlobal->Reg().SetInteger(QStringLiteral("InsertSilenceSeconds"), 0);
+    bool StillOpen = false;
+    OnNextModal(QStringLiteral("OptionsForm"), [&StillOpen](QWidget *W) {
+      OnNextModal(QStringLiteral("LanguageListForm"), [](QWidget *L) {
+        auto *List = static_cast<TLanguageListForm *>(L);
+        ASSERT_EQ(List->LanguageList->topLevelItemCount(), 1); // native.xml beside the program
+        List->LanguageList->topLevelItem(0)->setSelected(true);
+        List->OKButton->click();
+      });
+      W->findChild<QSpinBox *>(QStringLiteral("SilenceSpinEdit"))->setValue(7);
+      W->findChild<QPushButton *>(QStringLiteral("ChangeLanguageButton"))->click();
+      StillOpen = W->isVisible();
+      if (StillOpen)
+        W->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
     });
-    W->findChild<QSpinBox *>(QStringLiteral("SilenceSpinEdit"))->setValue(7);
-    W->findChild<QPushButton *>(QStringLiteral("ChangeLanguageButton"))->click();
-  });
-  EXPECT_FALSE(TOptionsForm::ShowOptions());
-  EXPECT_TRUE(FGlobal->NeedsRestart());
-  EXPECT_TRUE(FGlobal->Reg().GetString(QStringLiteral("ActiveLanguage")).endsWith(QLatin1String(".xml")));
-  EXPECT_EQ(FGlobal->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), 0);
+    const bool Accepted = TOptionsForm::ShowOptions();
+    EXPECT_EQ(FGlobal->NeedsRestart(), C.Restart);
+    EXPECT_EQ(StillOpen, !C.Restart);
+    EXPECT_EQ(Accepted, !C.Restart);
+    EXPECT_EQ(FGlobal->Reg().GetString(QStringLiteral("ActiveLanguage")), C.Restart ? Native : C.Active);
+    // Kept only when the window went on to OK.
+    EXPECT_EQ(FGlobal->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0), C.Restart ? 0 : 7);
+  }
 }
 
 void Touch(const QString &APath) {

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 
@@ -130,37 +131,122 @@ TEST_F(JoinResult, JoinedMP3CarriesTheTypedTagsAndPassesTheAnalysis) {
   EXPECT_TRUE(Sheet.contains("  TRACK 02 AUDIO\r\n    PERFORMER \"Artist Two\"\r\n    TITLE \"Second Song\"\r\n"));
 }
 
-TEST_F(JoinResult, WaveResultIsNotAnalysedAndItsTagsFailIntoTheLog) {
+// The window tells what happened to every source and to the tags: a source of another sample
+// rate and an unreadable one are named with their reasons, and tags that could not be written
+// are said there, not only in the log.
+TEST_F(JoinResult, SummaryNamesLeftOutSourcesAndUnwrittenTags) {
   TSPWMainForm Form;
   Form.show();
-  const QStringList Sources = {FHome.filePath(S("w1.wav")), FHome.filePath(S("w2.wav"))};
-  for (const QString &F : Sources) {
-    ASSERT_TRUE(WriteTestWave(F, 0.5));
+  const QStringList Sources = {FHome.filePath(S("w1.wav")), FHome.filePath(S("w48.wav")), FHome.filePath(S("w2.wav"))};
+  ASSERT_TRUE(WriteTestWave(Sources[0], 0.5));
+  ASSERT_TRUE(WriteTestWave(Sources[1], 0.5, 48000));
+  ASSERT_TRUE(WriteTestWave(Sources[2], 0.5));
+  for (const QString &F : Sources)
     Form.AddFile(F);
-  }
-  // Chosen for MP3, the box stays checked (and stored) when Wave is chosen after it, but a WAVE
-  // result is not analysed, so the summary does not call it damaged.
+  const QString Missing = FHome.filePath(S("gone.wav"));
+  Form.AddFile(Missing);
+  // Chosen for MP3, the box stays checked (and stored) when Wave is chosen after it; a WAVE
+  // result is not analysed, and the hidden box asks for nothing.
   Form.EncodeToComboBox->setCurrentIndex(3);
   Form.PostAnalyseCheckBox->setChecked(true);
   Form.EncodeToComboBox->setCurrentIndex(7); // Wave
   Form.TitleEdit->setText(S("Not for WAVE yet"));
 
   const QString Result = FHome.filePath(S("joined.wav"));
-  const TSummary Summary = JoinTo(Form, Result);
-  ASSERT_TRUE(Summary.Shown);
+  AnswerMessageBox(QMessageBox::Ok); // the pipeline's failure lines
+  QString Joined, Problems, Tags;
+  bool Shown = false, ProblemsShown = false, TagsShown = false, AnalysisVisible = true;
+  TSPWMainForm::Hooks().GetSaveFileName = [Result](QWidget *, const QString &, const QString &, const QString &) {
+    return Result;
+  };
+  OnNextModal(S("SWSummaryForm"), [&](QWidget *W) {
+    auto *F = static_cast<TSWSummaryForm *>(W);
+    Shown = true;
+    Joined = F->ResultLabel->text();
+    ProblemsShown = F->ProblemsList->isVisible();
+    Problems = F->ProblemsList->toPlainText();
+    TagsShown = F->TagsLabel->isVisible();
+    Tags = F->TagsLabel->text();
+    AnalysisVisible = F->AnalysisLabel->isVisible();
+    F->CloseButton->click();
+  });
+  Form.JoinAction->trigger();
+  ASSERT_TRUE(Shown);
+  EXPECT_EQ(Joined, SWFormat(Misc(36), {2, 4}));
+  EXPECT_TRUE(ProblemsShown);
+  EXPECT_EQ(Problems, Sources[1] + S(": left out: another sample rate (48000 Hz; the result has 44100 Hz)\n") + Missing +
+                          S(": not readable: The file could not be opened."));
+  EXPECT_TRUE(TagsShown);
+  EXPECT_TRUE(Tags.startsWith(S("The tags were not written: Writing WAVE tags is not supported yet"))) << Tags.toStdString();
   EXPECT_TRUE(Form.PostAnalyseCheckBox->isChecked());
   EXPECT_FALSE(Form.LastJoin().PostAnalysed);
-  EXPECT_FALSE(Summary.AnalysisVisible);
-  // The failed tagging is not shown to the user, but logged with a report.
+  EXPECT_FALSE(AnalysisVisible);
+  // The log has it too; the caches of the failed write are gone.
   QFile Log(FGlobal->LogFilename());
   ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(Log.readAll())
-                  .contains(S("Could not apply tags to file: ") + Result +
-                            S(". Message: Writing WAVE tags is not supported yet")));
+                  .contains(S("Could not apply tags to file: ") + Result + S(". Message: Writing WAVE tags is not supported yet")));
   EXPECT_EQ(QDir(FGlobal->GetLogsFolder()).entryList({S("tagexception *.txt")}, QDir::Files).size(), 1);
-  // The main window's clean-up after the join removes the caches of the failed write before
-  // the next join; here they wait for it.
-  EXPECT_EQ(TagCaches().size(), 2);
+  EXPECT_EQ(TagCaches(), QStringList());
+}
+
+// A join that writes nothing says why in an error box, and nothing else follows.
+TEST_F(JoinResult, NoResultShowsAnErrorBoxNamingTheCause) {
+  TSPWMainForm Form;
+  Form.show();
+  for (const char *Name : {"n1.wav", "n2.wav"}) {
+    ASSERT_TRUE(WriteTestWave(FHome.filePath(S(Name)), 0.5));
+    Form.AddFile(FHome.filePath(S(Name)));
+  }
+  Form.EncodeToComboBox->setCurrentIndex(9); // WMA
+  Form.EncoderSettings().WMA.Channels = 6; // as an older options file may hold
+  const QString Result = FHome.filePath(S("joined.wma"));
+  QString Text;
+  AnswerMessageBox(QMessageBox::Ok, &Text);
+  bool SummaryShown = false;
+  OnNextModal(
+      S("SWSummaryForm"),
+      [&](QWidget *W) {
+        SummaryShown = true;
+        static_cast<QDialog *>(W)->reject();
+      },
+      1500, false);
+  TSPWMainForm::Hooks().GetSaveFileName = [Result](QWidget *, const QString &, const QString &, const QString &) {
+    return Result;
+  };
+  Form.JoinAction->trigger();
+  QTest::qWait(1600);
+  EXPECT_TRUE(Text.startsWith(Result + S(" was not written."))) << Text.toStdString();
+  EXPECT_TRUE(Text.contains(S("cannot encode 6 channels"))) << Text.toStdString();
+  EXPECT_FALSE(SummaryShown);
+  EXPECT_FALSE(QFileInfo::exists(Result));
+}
+
+// The result may not be one of the sources: refused before anything runs.
+TEST_F(JoinResult, ResultThatIsASourceIsRefused) {
+  TSPWMainForm Form;
+  Form.show();
+  const QString A = FHome.filePath(S("a.wav")), B = FHome.filePath(S("b.wav"));
+  ASSERT_TRUE(WriteTestWave(A, 0.5));
+  ASSERT_TRUE(WriteTestWave(B, 0.5));
+  Form.AddFile(A);
+  Form.AddFile(B);
+  Form.EncodeToComboBox->setCurrentIndex(7); // Wave
+  const QByteArray Before = [&] {
+    QFile F(B);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+  }();
+  QString Text;
+  AnswerMessageBox(QMessageBox::Ok, &Text);
+  TSPWMainForm::Hooks().GetSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+    return FHome.path() + S("/./b.wav");
+  };
+  Form.JoinAction->trigger();
+  EXPECT_TRUE(Text.contains(S("is one of the sources"))) << Text.toStdString();
+  QFile After(B);
+  ASSERT_TRUE(After.open(QIODevice::ReadOnly));
+  EXPECT_EQ(After.readAll(), Before);
+  EXPECT_FALSE(Form.LastJoin().Finished);
 }
 
 TEST_F(JoinResult, AnalyseOpensTheAnalyserForTheSelectedRows) {

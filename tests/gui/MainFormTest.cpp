@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "JoinFinisherUnit.h"
 #include "JoinListModelUnit.h"
 #include "PMKSpinEditXPUnit.h"
 #include "QtPrinters.h"
@@ -247,7 +248,7 @@ TEST_F(MainForm, JoinRunsToTheSummary) {
     return Result;
   };
   TSPWTagInformation Tagged;
-  TSPWMainForm::Hooks().TagResult = [&](const QString &, const TSPWTagInformation &ATags) {
+  TSPWMainForm::Hooks().TagResult = [&](const QString &, const TSPWTagInformation &ATags, QString *) {
     Tagged = ATags;
     return true;
   };
@@ -263,7 +264,8 @@ TEST_F(MainForm, JoinRunsToTheSummary) {
     Summary->CloseButton->click();
   });
   Form.JoinAction->trigger();
-  EXPECT_EQ(ResultText, SWFormat(Misc(36), {3}));
+  // The path listed twice is one file of the join.
+  EXPECT_EQ(ResultText, SWFormat(Misc(36), {2, 2}));
   EXPECT_EQ(FileText, Result);
   EXPECT_TRUE(CueVisible);
   EXPECT_EQ(AnalysisVisible, QStringLiteral("hidden"));
@@ -272,7 +274,7 @@ TEST_F(MainForm, JoinRunsToTheSummary) {
   ASSERT_TRUE(Form.LastJoin().Finished);
   EXPECT_TRUE(Form.LastJoin().Errors.isEmpty()) << Form.LastJoin().Errors.join(QLatin1Char('\n')).toStdString();
   // Two distinct sources of 1.5 s: 3 s of PCM plus the header.
-  EXPECT_NEAR(double(QFileInfo(Result).size()), 3.0 * 176400 + 44, 176400 * 0.05);
+  EXPECT_NEAR(double(QFileInfo(Result).size()), 3.0 * 176400 + 80, 176400 * 0.05);
   QFile Cue(FHome.filePath(QStringLiteral("out/joined.cue")));
   ASSERT_TRUE(Cue.open(QIODevice::ReadOnly));
   const QByteArray Sheet = Cue.readAll();
@@ -311,7 +313,7 @@ TEST_F(MainForm, FailedSourceIsReportedThenTheSummaryFollows) {
   Form.JoinAction->trigger();
   EXPECT_TRUE(ErrorText.contains(QFileInfo(Missing).fileName())) << ErrorText.toStdString();
   EXPECT_EQ(Form.LastJoin().Errors.join(QLatin1Char('\n')), ErrorText);
-  EXPECT_EQ(SummaryText, SWFormat(Misc(36), {2}));
+  EXPECT_EQ(SummaryText, SWFormat(Misc(36), {1, 2}));
   EXPECT_TRUE(QFile::exists(Result));
 }
 
@@ -544,7 +546,17 @@ TEST_F(MainForm, Screenshots) {
   QTest::qWait(50);
   Progress.grab().save(Folder + QStringLiteral("/progress.png"));
   TSWSummaryForm Summary;
-  Summary.Prepare(QStringLiteral("/home/user/Music/Night Ferry.mp3"), 5, true, false, true);
+  TJoinReport Report;
+  Report.Target = QStringLiteral("/home/user/Music/Night Ferry.mp3");
+  Report.ResultWritten = true;
+  Report.Total = 5;
+  Report.Joined = 4;
+  Report.Problems.push_back({QStringLiteral("/home/user/Music/The Lanterns/Night Ferry/04 Harbour.flac"),
+                             QStringLiteral("left out: another sample rate (48000 Hz; the result has 44100 Hz)")});
+  Report.Analysis = TJoinAnalysis::jaOK;
+  Report.AnalysisText = Misc(37);
+  Report.CueRequested = Report.CueWritten = true;
+  Summary.Prepare(Report);
   Summary.show();
   QTest::qWait(50);
   Summary.grab().save(Folder + QStringLiteral("/summary.png"));

@@ -1,6 +1,7 @@
 // What every window owes the user beyond its commands: texts from the native language file with
 // none missing, captions that fit at the screen sizes the program is made for, a keyboard path in
 // reading order, and a list that takes drops and stays painted during long additions.
+#include "JoinFinisherUnit.h"
 #include "AACSettingsFormUnit.h"
 #include "AboutFormUnit.h"
 #include "HelpFormUnit.h"
@@ -64,7 +65,18 @@ std::vector<TWindowMaker> EveryWindow() {
       {"SWSummaryForm",
        [] {
          auto W = std::make_unique<TSWSummaryForm>();
-         W->Prepare(QStringLiteral("/music/joined.mp3"), 3, true, false, true);
+         TJoinReport Report;
+         Report.Target = QStringLiteral("/music/joined.mp3");
+         Report.ResultWritten = true;
+         Report.Total = 3;
+         Report.Joined = 2;
+         Report.Problems.push_back({QStringLiteral("/music/b.flac"), QStringLiteral("cut short: decoding stopped part way (00:12 of 03:10 joined)")});
+         Report.TagsRequested = true;
+         Report.TagError = QStringLiteral("the file is in use");
+         Report.Analysis = TJoinAnalysis::jaErrors;
+         Report.AnalysisText = QStringLiteral("The analysis found errors in the joined file.");
+         Report.CueRequested = Report.CueWritten = true;
+         W->Prepare(Report);
          return W;
        }},
       {"OptionsForm", [] { return std::make_unique<TOptionsForm>(); }},
@@ -115,7 +127,8 @@ bool IsRunTimeText(const QString &AName) {
       QStringLiteral("VersionLabel"),  QStringLiteral("ActiveLanguageNameLabel"), QStringLiteral("Label2"),
       QStringLiteral("Label4"),        QStringLiteral("Label5"), QStringLiteral("ResultLabel"),
       QStringLiteral("AnalysisLabel"), QStringLiteral("AdvancedButton"), QStringLiteral("MediaPlaceButton"),
-      QStringLiteral("LoadStatusLabel"), QStringLiteral("SingleBitrateLabel")};
+      QStringLiteral("LoadStatusLabel"), QStringLiteral("SingleBitrateLabel"), QStringLiteral("TagsLabel"),
+      QStringLiteral("CueProblemLabel")};
   return AName.isEmpty() || AName.startsWith(QLatin1String("qt_")) || Names.contains(AName);
 }
 

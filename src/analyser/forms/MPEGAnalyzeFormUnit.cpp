@@ -366,13 +366,10 @@ bool TMPEGAnalyzeForm::AddFileCallback(const QString &AFilename, int AID) {
   Q_UNUSED(AID);
   if (!QFileInfo(AFilename).isFile())
     return false;
-  bool Accept = TPMKClassHelper::IsMPEGFile(AFilename);
-  if (!Accept && TPMKClassHelper::IsFLACFile(AFilename)) {
+  const TAnalysable Kind = TAnalyserSettings::FromGlobal().Analysable(AFilename);
+  if (Kind == TAnalysable::anFLAC || Kind == TAnalysable::anNoFLACTester)
     FFLACInvolved = true;
-    const QString Encoder = TAnalyserSettings::FromGlobal().FLACPath;
-    Accept = !Encoder.isEmpty() && QFileInfo::exists(Encoder);
-  }
-  if (!Accept)
+  if (Kind != TAnalysable::anMPEG && Kind != TAnalysable::anFLAC)
     return false;
   TMPEGNode Node;
   Node.Filename = AFilename;
@@ -466,8 +463,7 @@ void TMPEGAnalyzeForm::GetResultAsList(std::vector<int> &AResultList) const {
 }
 
 void TMPEGAnalyzeForm::ShowFLACWarning() {
-  const QString Encoder = TAnalyserSettings::FromGlobal().FLACPath;
-  if (FFLACInvolved && (Encoder.isEmpty() || !QFileInfo::exists(Encoder)))
+  if (FFLACInvolved && !TAnalyserSettings::FromGlobal().HasFLACTester())
     Dialogs().Error(this, MPEGA(36));
 }
 
@@ -564,8 +560,13 @@ void TMPEGAnalyzeForm::UpdateDetails() {
   }
   FFileNameLabel->setText(N.Filename);
   FQualityLabel->setText(MPEGA(int(N.Quality) + 1));
-  FSyncLabel->setText(Fmt(MPEGA(25), {QString::number(N.SyncErrors)}));
+  // A file without a single MPEG frame has no sync errors or bitrate worth a line; it says what
+  // the details say.
+  const bool NoFrames = N.NullFile && !TPMKClassHelper::IsFLACFile(N.Filename);
+  FSyncLabel->setText(NoFrames ? (TM() ? TM()->GetString(QStringLiteral("MP3AXSL"), 87) : QString())
+                               : Fmt(MPEGA(25), {QString::number(N.SyncErrors)}));
   FXingLabel->setText(N.BrokenXINGHeader || N.CBRButVBR ? MPEGA(26) : N.VBRFile ? MPEGA(27) : MPEGA(28));
+  FXingLabel->setVisible(!NoFrames);
   QPixmap Icon(16, 16);
   Icon.fill(FTasksPanel->palette().color(QPalette::Window));
   QPainter(&Icon).drawPixmap(0, 0, QualityIcon(N.Quality).pixmap(16, 16));
@@ -591,7 +592,7 @@ void TMPEGAnalyzeForm::UpdateDetails() {
   FTasksPanel->show();
   SetRecommended(FRemoveAPEv2Action, N.BadAPE);
   FSaveReportAction->setEnabled(true);
-  const bool CorrectVBR = N.CBRButVBR || N.BrokenXINGHeader || N.IsVBRButNotDetected;
+  const bool CorrectVBR = !NoFrames && (N.CBRButVBR || N.BrokenXINGHeader || N.IsVBRButNotDetected);
   SetRecommended(FCorrectVBRHeaderAction, CorrectVBR);
   SetRecommended(FRemoveFileAction, N.NullFile);
   SetRecommended(FRemoveLeadingBytesAction,
@@ -730,12 +731,21 @@ void TMPEGAnalyzeForm::DeleteFiles() {
   const QList<int> Rows = SelectedRows();
   if (Rows.isEmpty() || !Dialogs().Confirm(this, MPEGA(16)))
     return;
+  // Into the desktop's trash, from where the user can bring a file back; a file that cannot go
+  // there stays where it is, in the list, and the user is told.
+  QStringList Kept;
   for (auto It = Rows.crbegin(); It != Rows.crend(); ++It) {
-    QFile::remove(FRows[size_t(*It)].Filename);
+    const QString Name = FRows[size_t(*It)].Filename;
+    if (!QFile::moveToTrash(Name)) {
+      Kept.prepend(Name);
+      continue;
+    }
     FRows.erase(FRows.begin() + *It);
     delete FFileList->takeTopLevelItem(*It);
+    FNeedsRefresh = true;
   }
-  FNeedsRefresh = true;
+  if (!Kept.isEmpty())
+    Dialogs().Error(this, MPEGA(40) + QLatin1Char('\n') + Kept.join(QLatin1Char('\n')));
   UpdateDetails();
 }
 

@@ -1,6 +1,7 @@
 #include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKContainerRowUnit.h"
 #include "PMKMPEGTagWriterUnit.h"
+#include "PMKTrailingTagWriterUnit.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ const TPMKTagWriterSlot Writer{.TagName = "ID3v2",
 
 } // namespace
 
-extern const TPMKTagWriterSlot APEv2TagWriter;
 extern const TPMKContainerRow MPEGContainer;
 const TPMKContainerRow MPEGContainer{
     .Type = TPMKAudioFileFileTypes::aftMPEG,
@@ -38,10 +38,10 @@ const TPMKContainerRow MPEGContainer{
     .Read = &Read,
     .HoldsAudio = true,
     .ReadsOwnTags = true,
-    .Carries = {.ID3v2 = true, .ID3v1 = true, .APEv2 = true, .Lyrics3v2 = true},
+    .Carries = TPMKTagCarriers::AroundTheAudio,
     .OwnTag = nullptr,
     .OwnTagAlwaysCleared = false,
-    .ClearCuts = {.ID3v2 = true, .ID3v1 = true, .APEv2 = true, .Lyrics3v2 = true},
+    .ClearCuts = TPMKTagCarriers::AroundTheAudio,
     .StreamTag = nullptr,
     .PresentTags = nullptr,
     .TextOrder = TPMKTagOrders::AroundTheAudio,

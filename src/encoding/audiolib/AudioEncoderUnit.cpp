@@ -173,13 +173,18 @@ private:
   bool FDied = false;
 };
 
-// PCM WAVE written by us; the RIFF and data sizes are filled in when the file is complete.
+// PCM WAVE written by us; the sizes are filled in when the file is complete. A "JUNK" chunk
+// keeps room for the "ds64" chunk of RF64, which a file whose data passes what 32-bit RIFF
+// sizes hold becomes (EBU Tech 3306; ffmpeg and libsndfile read it).
 class TWaveSink final : public TPcmSink {
 public:
+  explicit TWaveSink(quint64 AMaxRIFFSize) : FMaxRIFFSize(AMaxRIFFSize) {}
   ~TWaveSink() override {
     if (FFd >= 0)
       ::close(FFd);
   }
+
+  static constexpr int KHeaderSize = 80;
 
   bool Open(const QString &AFilename, int ASampleRate, int AChannels) {
     FRate = ASampleRate;
@@ -189,7 +194,7 @@ public:
     if (FFd < 0)
       return false;
     FBuffer.reserve(KBufferSize);
-    const QByteArray H = StreamedWaveHeader(FRate, FChannels, 0);
+    const QByteArray H = Header(0);
     return Write(H.constData(), H.size()) && (FData = 0, true);
   }
 
@@ -211,9 +216,7 @@ public:
     if (FFd < 0)
       return FFailed ? -1 : 0;
     bool Ok = Flush();
-    // RIFF sizes are 32-bit; a longer file keeps the streaming value that readers accept.
-    const quint32 DataSize = FData > 0xFFFFFFFFLL - 36 ? 0xFFFFFFFFu : quint32(FData);
-    const QByteArray H = StreamedWaveHeader(FRate, FChannels, DataSize);
+    const QByteArray H = Header(FData);
     Ok = Ok && ::pwrite(FFd, H.constData(), size_t(H.size()), 0) == H.size();
     Ok = ::close(FFd) == 0 && Ok;
     FFd = -1;
@@ -222,6 +225,36 @@ public:
   }
 
 private:
+  QByteArray Header(qint64 AData) const {
+    QByteArray H(KHeaderSize, '\0');
+    char *P = H.data();
+    const quint64 RIFFSize = quint64(KHeaderSize - 8) + quint64(AData);
+    const bool RF64 = RIFFSize > FMaxRIFFSize;
+    const quint16 Align = quint16(FChannels * 2);
+    std::memcpy(P, RF64 ? "RF64" : "RIFF", 4);
+    qToLittleEndian<quint32>(RF64 ? 0xFFFFFFFFu : quint32(RIFFSize), P + 4);
+    std::memcpy(P + 8, "WAVE", 4);
+    std::memcpy(P + 12, RF64 ? "ds64" : "JUNK", 4);
+    qToLittleEndian<quint32>(28, P + 16);
+    if (RF64) {
+      qToLittleEndian<quint64>(RIFFSize, P + 20);
+      qToLittleEndian<quint64>(quint64(AData), P + 28);
+      qToLittleEndian<quint64>(quint64(AData) / Align, P + 36);
+      qToLittleEndian<quint32>(0, P + 44); // no table of other chunk sizes
+    }
+    std::memcpy(P + 48, "fmt ", 4);
+    qToLittleEndian<quint32>(16, P + 52);
+    qToLittleEndian<quint16>(1, P + 56); // PCM
+    qToLittleEndian<quint16>(quint16(FChannels), P + 58);
+    qToLittleEndian<quint32>(quint32(FRate), P + 60);
+    qToLittleEndian<quint32>(quint32(FRate) * Align, P + 64);
+    qToLittleEndian<quint16>(Align, P + 68);
+    qToLittleEndian<quint16>(16, P + 70);
+    std::memcpy(P + 72, "data", 4);
+    qToLittleEndian<quint32>(RF64 ? 0xFFFFFFFFu : quint32(AData), P + 76);
+    return H;
+  }
+
   static constexpr size_t KBufferSize = 1 << 20;
   bool Flush() {
     const bool Ok = WriteAll(FBuffer.data(), FBuffer.size());
@@ -243,6 +276,7 @@ private:
     return true;
   }
 
+  quint64 FMaxRIFFSize;
   int FFd = -1;
   int FRate = 0;
   int FChannels = 0;
@@ -324,8 +358,8 @@ std::unique_ptr<TAudioEncoder> TAudioEncoder::StartCommand(int ASampleRate, int 
 
 std::unique_ptr<TAudioEncoder> TAudioEncoder::StartWave(int ASampleRate, int AChannels,
                                                         const QString &AFilename,
-                                                        TAudioError *AError) {
-  auto Sink = std::make_unique<TWaveSink>();
+                                                        TAudioError *AError, quint64 AMaxRIFFSize) {
+  auto Sink = std::make_unique<TWaveSink>(AMaxRIFFSize);
   if (ASampleRate <= 0 || AChannels <= 0 || !Sink->Open(AFilename, ASampleRate, AChannels)) {
     if (AError)
       *AError = ASampleRate <= 0 || AChannels <= 0 ? TAudioError::aeFormat : TAudioError::aeCreate;

@@ -53,6 +53,7 @@ public:
 
 std::unique_ptr<TDecoderBackend> OpenMusepackBackend(const QString &AFilename, TAudioError &AError);
 std::unique_ptr<TDecoderBackend> OpenFFmpegBackend(const QString &AFilename, TAudioError &AError);
+std::unique_ptr<TDecoderBackend> OpenVorbisBackend(const QString &AFilename, TAudioError &AError);
 
 // Where encoded PCM goes: a process's standard input, a WAVE file or an in-process encoder.
 class TPcmSink {

@@ -167,7 +167,8 @@ public:
                                                      const TTranslatedCommand &ACommand,
                                                      const TOptions &AOptions,
                                                      TAudioError *AError = nullptr);
-  // Writes a PCM WAVE file itself (sizes fixed when stopped). nullptr with aeCreate.
+  // Writes a PCM WAVE file itself (sizes fixed when stopped); a file whose RIFF size would pass
+  // 32 bits becomes RF64. nullptr with aeCreate.
   static std::unique_ptr<TAudioEncoder> StartWave(TDecodeStream &AStream, const QString &AFilename,
                                                   TAudioError *AError = nullptr);
   // Encodes AAC in-process at ABitrate bits per second: ADTS for ".aac", MP4 otherwise.
@@ -178,9 +179,11 @@ public:
                                                      const TTranslatedCommand &ACommand,
                                                      const TOptions &AOptions,
                                                      TAudioError *AError = nullptr);
+  // AMaxRIFFSize: the largest RIFF size written as plain RIFF (lowered by tests).
   static std::unique_ptr<TAudioEncoder> StartWave(int ASampleRate, int AChannels,
                                                   const QString &AFilename,
-                                                  TAudioError *AError = nullptr);
+                                                  TAudioError *AError = nullptr,
+                                                  quint64 AMaxRIFFSize = 0xFFFFFFFFu);
   static std::unique_ptr<TAudioEncoder> StartAAC(int ASampleRate, int AChannels,
                                                  const QString &AFilename, int ABitrate,
                                                  TAudioError *AError = nullptr);

@@ -439,6 +439,10 @@ std::unique_ptr<TDecodeStream> TDecodeStream::CreateFile(const QString &AFilenam
     // encoder's leading silence, which FFmpeg's SV8 decoder leaves in.
     if (Magic == QByteArrayLiteral("MPCK") || Magic.startsWith(QByteArrayLiteral("MP+")))
       Backend = OpenMusepackBackend(AFilename, Err);
+    // Ogg Vorbis through libvorbisfile, which ends exactly at the last granule position;
+    // other codecs in Ogg, and files it refuses, go to FFmpeg.
+    else if (Magic == QByteArrayLiteral("OggS") && (Backend = OpenVorbisBackend(AFilename, Err)))
+      ;
     else
       Backend = OpenFFmpegBackend(AFilename, Err);
   }

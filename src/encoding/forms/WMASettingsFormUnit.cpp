@@ -22,9 +22,14 @@ TWMASettingsForm::TWMASettingsForm(QWidget *AParent)
   AddLabel("FrequencyLabel", "Sample rate (Hz):", 4);
   FrequencyComboBox = AddCombo("FrequencyComboBox", {QStringLiteral("44100"), QStringLiteral("48000")}, 4);
   AddLabel("ChannelsLabel", "Channels:", 5);
-  ChannelsComboBox = AddCombo("ChannelsComboBox",
-                              {QStringLiteral("2 channels"), QStringLiteral("5.1 channels"), QStringLiteral("7.1 channels")},
-                              5);
+  // Only what the WMA encoder can encode: it takes one or two channels.
+  ChannelsComboBox = AddCombo("ChannelsComboBox", {QStringLiteral("1 channel"), QStringLiteral("2 channels")}, 5);
+  ChannelsNoteLabel =
+      new QLabel(QStringLiteral("The WMA encoder encodes one or two channels; 2 channels are used."), ClientArea());
+  ChannelsNoteLabel->setObjectName(QStringLiteral("ChannelsNoteLabel"));
+  ChannelsNoteLabel->setWordWrap(true);
+  ChannelsNoteLabel->hide();
+  Grid()->addWidget(ChannelsNoteLabel, 6, 0, 1, 2);
   CBRLabel->setIndent(20);
   VBRLabel->setIndent(20);
   CBRRadioButton->setChecked(true);
@@ -49,9 +54,15 @@ void TWMASettingsForm::UpdateEnabled() {
   VBRLabel->setEnabled(!CBR && VBRComboBox->count() > 0);
 }
 
+QList<int> TWMASettingsForm::OfferedChannels() { return {1, 2}; }
+
+int TWMASettingsForm::ChosenChannels() const {
+  return OfferedChannels().value(ChannelsComboBox->currentIndex(), 2);
+}
+
 void TWMASettingsForm::RefillRateLists() {
   const int Frequency = FrequencyComboBox->currentIndex() == 1 ? 48000 : 44100;
-  const int Channels = ChannelsComboBox->currentIndex() == 1 ? 6 : ChannelsComboBox->currentIndex() == 2 ? 8 : 2;
+  const int Channels = ChosenChannels();
   CBRComboBox->clear();
   VBRComboBox->clear();
   for (int Rate : TWMAWriter::GetRates(Frequency, Channels, 0))
@@ -69,18 +80,31 @@ void TWMASettingsForm::Load(const TWMAEncodeParams &ASettings) {
   CBRRadioButton->setChecked(ASettings.IsCBR);
   VBRRadioButton->setChecked(!ASettings.IsCBR);
   FLoading = true;
-  ChannelsComboBox->setCurrentIndex(ASettings.Channels == 6 ? 1 : ASettings.Channels == 8 ? 2 : 0);
-  FrequencyComboBox->setCurrentIndex(FrequencyComboBox->findText(QString::number(ASettings.Frequency)));
+  // A channel count the encoder cannot take (5.1 or 7.1 from an older options file) becomes
+  // two channels, and the window says so.
+  const bool Offered = OfferedChannels().contains(ASettings.Channels);
+  ChannelsComboBox->setCurrentIndex(int(OfferedChannels().indexOf(Offered ? ASettings.Channels : 2)));
+  ChannelsNoteLabel->setVisible(!Offered);
+  // What is shown is what is stored: a rate not offered shows the first one.
+  FrequencyComboBox->setCurrentIndex(std::max(0, FrequencyComboBox->findText(QString::number(ASettings.Frequency))));
   FLoading = false;
   RefillRateLists();
-  CBRComboBox->setCurrentIndex(CBRComboBox->findText(QStringLiteral("%1 kbps").arg(ASettings.CBRBitrate)));
+  // A bitrate not offered for these settings gives way to the nearest one that is.
+  int Best = -1;
+  for (int I = 0; I < CBRComboBox->count(); ++I) {
+    const int Rate = QString(CBRComboBox->itemText(I)).remove(QStringLiteral(" kbps")).toInt();
+    const int Current = Best < 0 ? 0 : QString(CBRComboBox->itemText(Best)).remove(QStringLiteral(" kbps")).toInt();
+    if (Best < 0 || std::abs(Rate - ASettings.CBRBitrate) < std::abs(Current - ASettings.CBRBitrate))
+      Best = I;
+  }
+  CBRComboBox->setCurrentIndex(Best);
   VBRComboBox->setCurrentIndex(VBRComboBox->findText(QString::number(ASettings.VBRBitrate)));
   UpdateEnabled();
 }
 
 void TWMASettingsForm::Store(TWMAEncodeParams &ASettings) const {
   ASettings.Frequency = FrequencyComboBox->currentIndex() == 1 ? 48000 : 44100;
-  ASettings.Channels = ChannelsComboBox->currentIndex() == 1 ? 6 : ChannelsComboBox->currentIndex() == 2 ? 8 : 2;
+  ASettings.Channels = ChosenChannels();
   ASettings.IsCBR = CBRRadioButton->isChecked();
   bool Ok = false;
   int V = QString(CBRComboBox->currentText()).remove(QStringLiteral(" kbps")).toInt(&Ok);

@@ -12,10 +12,14 @@ public:
   void Store(TWMAEncodeParams &ASettings) const;
   // Asks the WMA encoder which rates it offers for the chosen frequency and channels.
   void RefillRateLists();
+  // The channel counts the list offers, in its order: what the WMA encoder can encode.
+  static QList<int> OfferedChannels();
+  int ChosenChannels() const;
 
   QRadioButton *CBRRadioButton, *VBRRadioButton;
   QLabel *CBRLabel, *VBRLabel;
   QComboBox *CBRComboBox, *VBRComboBox, *FrequencyComboBox, *ChannelsComboBox;
+  QLabel *ChannelsNoteLabel; // shown when the stored channel count could not be offered
 
 protected:
   void UpdateEnabled() override;

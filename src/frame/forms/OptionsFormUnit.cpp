@@ -3,6 +3,7 @@
 #include "BrowseForFolderFormUnit.h"
 #include "LanguageListFormUnit.h"
 #include "SWGlobalUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -155,8 +156,14 @@ void TOptionsForm::ChangeLanguage() {
   TSWGlobal *Global = TSWGlobal::Instance();
   if (!Global)
     return;
+  const QString Active = Global->Reg().GetString(QStringLiteral("ActiveLanguage"));
   QString Chosen;
-  if (!TLanguageListForm::SelectLanguage(Global->Reg().GetString(QStringLiteral("ActiveLanguage")), Chosen, this))
+  if (!TLanguageListForm::SelectLanguage(Active, Chosen, this))
+    return;
+  // The language in use chosen again changes nothing: no restart, the window stays open.
+  const QString Native = Global->GetLanguagePath() + QStringLiteral("native.xml");
+  const QString InUse = Active.isEmpty() || !QFileInfo::exists(Active) ? Native : Active;
+  if (TSWFileChecks::SameFile(InUse, Chosen) || InUse.compare(Chosen, Qt::CaseInsensitive) == 0)
     return;
   Global->Reg().SetString(QStringLiteral("ActiveLanguage"), Chosen);
   Global->SetNeedsRestart(true);

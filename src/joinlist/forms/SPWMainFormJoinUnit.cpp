@@ -2,7 +2,6 @@
 // window, and the finishing steps.
 #include "SPWMainFormUnit.h"
 
-#include "CueCreatorUnit.h"
 #include "EncodeThreadUnit.h"
 #include "JoinListModelUnit.h"
 #include "PMKClassHelperUnit.h"
@@ -13,6 +12,7 @@
 #include "TranscodeProgressFormUnit.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -66,6 +66,14 @@ void TSPWMainForm::JoinActionExecute() {
     MessageBox(QMessageBox::Critical, Misc(34));
     return;
   }
+  // Refused before anything is encoded: a special file, or one of the sources, as the result.
+  QStringList Sources;
+  FFileList->GetFileList(Sources);
+  QString TargetError;
+  if (!TEncodeThread::CheckTarget(FResultFilename, Sources, &TargetError)) {
+    MessageBox(QMessageBox::Critical, TargetError);
+    return;
+  }
   const int Silence = Global() ? Global()->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0) : 0;
   const QString Encoders = Global() ? Global()->GetEncoderPaths() : QString();
   RunJoin(TEncodingHelpers::FillJoinParams(FSettings, FEncodeMode, FResultFilename, std::max(0, Silence), Encoders,
@@ -76,6 +84,8 @@ void TSPWMainForm::RunJoin(const TEncodeParams &AParams) {
   FLastJoin = {};
   FLastJoin.ResultFilename = FResultFilename;
   FCompletedFiles.clear();
+  FJoinOutcome = {};
+  FJoinEnded = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QPointer<TTranscodeProgressForm> Progress = new TTranscodeProgressForm(this);
   FProgressForm = Progress;
@@ -96,8 +106,17 @@ void TSPWMainForm::RunJoin(const TEncodeParams &AParams) {
     Progress->deleteLater();
   QApplication::restoreOverrideCursor();
   if (FAborted) {
-    FLastJoin.Aborted = true;
-    return;
+    // The pipeline stops at once (its encoder is ended); whether the result was already in
+    // place decides what the user is told.
+    QEventLoop Wait;
+    FJoinWait = &Wait;
+    if (!FJoinEnded)
+      Wait.exec();
+    FJoinWait = nullptr;
+    if (!FJoinOutcome.ResultWritten) {
+      FLastJoin.Aborted = true;
+      return;
+    }
   }
   FinishJoin();
 }
@@ -152,23 +171,20 @@ void TSPWMainForm::JoinProgress() {
 void TSPWMainForm::JoinDone() {
   if (!FEncodeThread)
     return;
-  if (FAborted) {
-    const QString Folder = FEncodeThread->LocalFolder();
-    if (!Folder.isEmpty() && QDir(Folder).exists()) {
-      QDir Dir(Folder);
-      for (const QString &F : Dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        Dir.remove(F);
-      QDir().rmdir(Folder);
-    }
-  } else {
+  FJoinOutcome = FEncodeThread->Outcome();
+  if (!FAborted) {
     FCompletedFiles = FEncodeThread->CompletedFiles();
     FLastJoin.Errors = FEncodeThread->ErrorList();
-    FLastJoin.Finished = FEncodeThread->ResultWritten();
     if (FProgressForm)
       FProgressForm->close();
-    if (!FLastJoin.Errors.isEmpty())
+    // Without a result the finishing step says why, with these lines, in one box.
+    if (!FLastJoin.Errors.isEmpty() && FJoinOutcome.ResultWritten)
       MessageBox(QMessageBox::Critical, FLastJoin.Errors.join(QLatin1Char('\n')));
   }
+  FLastJoin.Finished = FJoinOutcome.ResultWritten;
+  FJoinEnded = true;
+  if (FJoinWait)
+    FJoinWait->quit();
   DeleteLeftoverTempFiles();
   // The thread object goes once its finished signal has been handled.
   FEncodeThread.release()->deleteLater();
@@ -198,53 +214,49 @@ void TSPWMainForm::MinimizeActionExecute() {
   showMinimized();
 }
 
-bool TSPWMainForm::WriteCueSheet() {
-  std::vector<std::unique_ptr<TCueItem>> Items;
-  // One track per joined source: a path listed in several rows was joined once.
-  for (const TJoinListRow &R : Model->DistinctRows()) {
-    auto Item = std::make_unique<TCueItem>();
-    Item->Title = R.Title;
-    Item->Performer = R.Artist;
-    Item->Length = R.LengthSeconds;
-    Items.push_back(std::move(Item));
-  }
-  const TSPWTagInformation Tags = TagInformation();
-  const int Silence =
-      std::max(0, Global() ? Global()->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0) : 0);
-  return TCueCreator::CreateCueFile(TPMKClassHelper::ChangeFileExt(FResultFilename, QStringLiteral(".cue")),
-                                    Tags.Artist, QString(), Items, Silence, Tags.Year,
-                                    QFileInfo(FResultFilename).fileName(), Tags.Genre, Tags.Title);
-}
-
 void TSPWMainForm::FinishJoin() {
-  // Nothing was written (every source failed): the error box has said so; there is nothing to
-  // tag, describe or analyse.
-  if (!FLastJoin.Finished || !QFileInfo::exists(FResultFilename)) {
-    if (FMinimized)
-      showNormal();
-    return;
-  }
-  if (FHooks.TagResult)
-    FHooks.TagResult(FResultFilename, TagInformation());
-  bool CueWritten = false;
-  if (GenerateCueCheckBox->isChecked())
-    CueWritten = WriteCueSheet();
-  FAnalyseResultList.clear();
-  // The box counts only where it is offered (MP3 and FLAC output): a result the analyser does
-  // not take must not be reported as damaged.
-  const bool PostAnalyse = PostAnalyseCheckBox->isChecked() &&
-                           (FEncodeMode == TEncoderMode::emToMP3 || FEncodeMode == TEncoderMode::emToFLAC);
-  if (PostAnalyse && FHooks.SilentAnalysis)
-    FAnalyseResultList = FHooks.SilentAnalysis(FResultFilename);
-  // An analysis that gave no entry (the file could not be read) is not OK.
-  const bool AnalysisOK = !FAnalyseResultList.isEmpty() && FAnalyseResultList.first() == 0;
   if (FMinimized) {
     showNormal();
     raise();
     activateWindow();
   }
-  FLastJoin.PostAnalysed = PostAnalyse;
-  FLastJoin.AnalysisOK = AnalysisOK;
-  FLastJoin.CueFile = CueWritten;
-  TSWSummaryForm::ShowSummary(FResultFilename, Model->Count(), PostAnalyse, AnalysisOK, CueWritten, this);
+  // No result (no encoder could start, nothing could be read, the result could not be put in
+  // place): an error box names the cause; there is nothing to tag, describe or analyse.
+  if (!FJoinOutcome.ResultWritten) {
+    TJoinReport Report = TJoinFinisher::Finish(FJoinOutcome, {});
+    FLastJoin.Report = Report;
+    QString Text = Report.NoResultText();
+    if (!FLastJoin.Errors.isEmpty())
+      Text += QStringLiteral("\n\n") + FLastJoin.Errors.join(QLatin1Char('\n'));
+    MessageBox(QMessageBox::Critical, Text);
+    return;
+  }
+  TJoinFinishRequest Request;
+  Request.Tag = true;
+  Request.Tags = TagInformation();
+  Request.Cue = GenerateCueCheckBox->isChecked();
+  // Only where the box is offered: a box left checked for another format asks for nothing.
+  Request.Analyse = PostAnalyseCheckBox->isChecked() && !PostAnalyseCheckBox->isHidden();
+  // The CUE sheet names each source as its row shows it.
+  Request.TrackInfo = [this](const QString &ASource, QString &ATitle, QString &AArtist) {
+    for (const TJoinListRow &R : Model->DistinctRows())
+      if (R.FileName == ASource) {
+        ATitle = R.Title;
+        AArtist = R.Artist;
+        return;
+      }
+  };
+  if (FHooks.SilentAnalysis)
+    Request.Analysis = FHooks.SilentAnalysis;
+  if (FHooks.TagResult)
+    Request.Tagger = FHooks.TagResult;
+  const TJoinReport Report = TJoinFinisher::Finish(FJoinOutcome, Request);
+  FLastJoin.Report = Report;
+  FLastJoin.PostAnalysed = Report.Analysis != TJoinAnalysis::jaNotRequested;
+  FLastJoin.AnalysisOK = Report.Analysis == TJoinAnalysis::jaOK;
+  FLastJoin.CueFile = Report.CueWritten;
+  FAnalyseResultList.clear();
+  if (Report.Analysis == TJoinAnalysis::jaOK || Report.Analysis == TJoinAnalysis::jaErrors)
+    FAnalyseResultList = {Report.Analysis == TJoinAnalysis::jaOK ? 0 : 1};
+  TSWSummaryForm::ShowSummary(Report, this);
 }

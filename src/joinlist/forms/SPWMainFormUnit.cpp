@@ -1,4 +1,6 @@
 #include "SPWMainFormUnit.h"
+
+#include "MPEGAnalyserThreadUnit.h"
 #include "SWApplicationUnit.h"
 
 #include "AACSettingsFormUnit.h"
@@ -595,7 +597,10 @@ QMessageBox::StandardButton TSPWMainForm::MessageBox(QMessageBox::Icon AIcon, co
 
 void TSPWMainForm::UpdateOutputFormat() {
   const TEncoderMode Mode = ActiveEncoderMode();
-  PostAnalyseCheckBox->setVisible(Mode == TEncoderMode::emToMP3 || Mode == TEncoderMode::emToFLAC);
+  // Offered for the formats the analyser takes, by its own rule.
+  PostAnalyseCheckBox->setVisible(
+      TAnalyserSettings::FromGlobal().Analysable(QStringLiteral("x") + TEncodingHelpers::GetFileExtByType(Mode)) !=
+      TAnalysable::anOtherFormat);
   EncoderOptionsAction->setEnabled(Mode != TEncoderMode::emToWAVE && Mode != TEncoderMode::emUnknown);
   ActiveEncoderSettingsLabel->setText(TEncodingHelpers::SettingsToText(Mode, FSettings));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EncoderUnitTypesUnit.h"
+#include "JoinFinisherUnit.h"
 #include "JoinListLoaderUnit.h"
 #include "PMKDragVirtualStringTreeUnit.h"
 #include "SPWHelperUnit.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class QEventLoop;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -52,8 +54,9 @@ public:
     std::function<TLibraryInfoList()> Libraries;
     // Silent analysis of the joined file: one result per analysed file, 0 = no problem.
     std::function<QList<int>(const QString &AFilename)> SilentAnalysis;
-    // Writes the tag information into the joined file; false on failure.
-    std::function<bool(const QString &AFilename, const TSPWTagInformation &ATags)> TagResult;
+    // Writes the tag information into the joined file; false with the reason. Unset: the
+    // output tagging.
+    std::function<bool(const QString &AFilename, const TSPWTagInformation &ATags, QString *AError)> TagResult;
   };
   static THooks &Hooks();
 
@@ -121,6 +124,7 @@ public:
     bool PostAnalysed = false;
     bool AnalysisOK = false;
     bool CueFile = false;
+    TJoinReport Report; // what the "Join results" window showed
   };
   const TLastJoin &LastJoin() const { return FLastJoin; }
 
@@ -177,7 +181,6 @@ private:
   void JoinProgress();
   void JoinDone();
   void FinishJoin();
-  bool WriteCueSheet();
 
   THooks &FHooks;
   TEncoderSettings FSettings;
@@ -196,6 +199,9 @@ private:
   QList<int> FAnalyseResultList;
   QSplitter *FSplitter = nullptr;
   TLastJoin FLastJoin;
+  TJoinOutcome FJoinOutcome; // copied when the pipeline ends
+  bool FJoinEnded = false;
+  QEventLoop *FJoinWait = nullptr; // a cancelled join's wait for its pipeline to end
   bool FClosing = false;
   // Loads: the running one, where its rows go, and those waiting for it.
   struct TLoadRequest {

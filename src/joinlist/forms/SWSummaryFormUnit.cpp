@@ -1,7 +1,9 @@
 #include "SWSummaryFormUnit.h"
 
+#include "JoinFinisherUnit.h"
 #include "SWFormatUnit.h"
 #include "SWGlobalUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,6 +29,19 @@ TSWSummaryForm::TSWSummaryForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("S
   // Silver reads too pale on white; a darker grey keeps the heading's weight.
   ResultLabel->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128);"));
   Layout->addWidget(ResultLabel);
+  NoteLabel = new QLabel(QStringLiteral("The join had finished before it could be cancelled."), ClientArea());
+  NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
+  NoteLabel->setWordWrap(true);
+  NoteLabel->hide();
+  Layout->addWidget(NoteLabel);
+  ProblemsList = new QPlainTextEdit(ClientArea());
+  ProblemsList->setObjectName(QStringLiteral("ProblemsList"));
+  ProblemsList->setReadOnly(true);
+  ProblemsList->setLineWrapMode(QPlainTextEdit::NoWrap);
+  ProblemsList->setMaximumHeight(130);
+  ProblemsList->setStyleSheet(QStringLiteral("QPlainTextEdit { color: rgb(160, 0, 0); }"));
+  ProblemsList->hide();
+  Layout->addWidget(ProblemsList);
 
   auto *FileRow = new QHBoxLayout;
   auto *FileLabel = new QLabel(QStringLiteral("Resulting file:"), ClientArea());
@@ -40,6 +56,12 @@ TSWSummaryForm::TSWSummaryForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("S
   FileRow->addWidget(ResultingFileEdit, 1);
   Layout->addLayout(FileRow);
 
+  TagsLabel = new QLabel(ClientArea());
+  TagsLabel->setObjectName(QStringLiteral("TagsLabel"));
+  TagsLabel->setWordWrap(true);
+  TagsLabel->setStyleSheet(QStringLiteral("color: red;"));
+  TagsLabel->hide();
+  Layout->addWidget(TagsLabel);
   AnalysisLabel = new QLabel(ClientArea());
   AnalysisLabel->setObjectName(QStringLiteral("AnalysisLabel"));
   AnalysisLabel->setWordWrap(true);
@@ -47,6 +69,11 @@ TSWSummaryForm::TSWSummaryForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("S
   CueLabel = new QLabel(QStringLiteral("Cue file created"), ClientArea());
   CueLabel->setObjectName(QStringLiteral("CueLabel"));
   Layout->addWidget(CueLabel);
+  CueProblemLabel = new QLabel(ClientArea());
+  CueProblemLabel->setObjectName(QStringLiteral("CueProblemLabel"));
+  CueProblemLabel->setWordWrap(true);
+  CueProblemLabel->hide();
+  Layout->addWidget(CueProblemLabel);
   Layout->addStretch(1);
 
   auto *Buttons = new QHBoxLayout;
@@ -75,25 +102,35 @@ TSWSummaryForm::TSWSummaryForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("S
   FinishCreate();
 }
 
-void TSWSummaryForm::Prepare(const QString &AResultFilename, int ACount, bool APostAnalysed, bool AAnalysisOK,
-                             bool ACueFile) {
-  const TCWTranslationEngine *TM = TSWGlobal::Instance() ? &TSWGlobal::Instance()->TM() : nullptr;
-  ResultingFileEdit->setText(AResultFilename);
+void TSWSummaryForm::Prepare(const TJoinReport &AReport) {
+  const QString Shown = TSWFileNames::Shown(AReport.Target);
+  ResultingFileEdit->setText(Shown);
   ResultingFileEdit->setCursorPosition(0);
-  FResultFolder = QFileInfo(AResultFilename).absolutePath() + QLatin1Char('/');
-  ResultLabel->setText(SWFormat(TM ? TM->MiscString(36) : QStringLiteral("%d files joined"), {ACount}));
-  // The layout keeps both labels; the one not shown leaves no gap.
-  AnalysisLabel->setVisible(APostAnalysed);
-  if (APostAnalysed) {
-    AnalysisLabel->setText(TM ? TM->MiscString(AAnalysisOK ? 37 : 38) : QString());
-    AnalysisLabel->setStyleSheet(AAnalysisOK ? QString() : QStringLiteral("color: red;"));
-  }
-  CueLabel->setVisible(ACueFile);
+  FResultFolder = QFileInfo(Shown).absolutePath() + QLatin1Char('/');
+  ResultLabel->setText(AReport.JoinedText());
+  NoteLabel->setVisible(AReport.LateCancel);
+  const QStringList Problems = AReport.ProblemLines();
+  ProblemsList->setVisible(!Problems.isEmpty());
+  ProblemsList->setPlainText(Problems.join(QLatin1Char('\n')));
+  TagsLabel->setVisible(!AReport.TagText().isEmpty());
+  TagsLabel->setText(AReport.TagText());
+  // The layout keeps every label; the ones not shown leave no gap.
+  const bool Analysed = AReport.Analysis != TJoinAnalysis::jaNotRequested;
+  AnalysisLabel->setVisible(Analysed);
+  AnalysisLabel->setText(AReport.AnalysisText);
+  const bool Bad = AReport.Analysis == TJoinAnalysis::jaErrors || AReport.Analysis == TJoinAnalysis::jaFailed;
+  AnalysisLabel->setStyleSheet(Bad ? QStringLiteral("color: red;") : QString());
+  CueLabel->setVisible(AReport.CueWritten);
+  const QString CueProblem = !AReport.CueRequested ? QString()
+                             : !AReport.CueWritten ? QStringLiteral("The CUE sheet could not be written: ") + AReport.CueError
+                                                   : AReport.CueWarning;
+  CueProblemLabel->setVisible(!CueProblem.isEmpty());
+  CueProblemLabel->setText(CueProblem);
+  CueProblemLabel->setStyleSheet(AReport.CueWritten ? QString() : QStringLiteral("color: red;"));
 }
 
-void TSWSummaryForm::ShowSummary(const QString &AResultFilename, int ACount, bool APostAnalysed, bool AAnalysisOK,
-                                 bool ACueFile, QWidget *AParent) {
+void TSWSummaryForm::ShowSummary(const TJoinReport &AReport, QWidget *AParent) {
   TSWSummaryForm Form(AParent);
-  Form.Prepare(AResultFilename, ACount, APostAnalysed, AAnalysisOK, ACueFile);
+  Form.Prepare(AReport);
   Form.exec();
 }

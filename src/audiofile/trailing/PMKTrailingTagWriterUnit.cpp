@@ -1,8 +1,5 @@
-#include "PMKTagWriteRequestUnit.h"
+#include "PMKTrailingTagWriterUnit.h"
 
-// The writer of the containers tagged with APEv2 and ID3v1 at the end of their audio, and of
-// MPEG files when that is asked for.
-extern const TPMKTagWriterSlot APEv2TagWriter;
 const TPMKTagWriterSlot APEv2TagWriter{.TagName = "APEv2",
                                        .Input = TPMKTagWriterInput::Fields,
                                        .Write = nullptr,
