@@ -1,6 +1,7 @@
 #include "PMKAudioFileUnit.h"
 
 #include "PMKAudioFileID3v2PropertyGetterUnit.h"
+#include "PMKClassHelperUnit.h"
 #include "PMKTagTextUnit.h"
 
 namespace {
@@ -452,6 +453,10 @@ int TPMKAudioFile::GetOptimalArtistPictureID() const {
       return I;
   }
   return -1;
+}
+
+QString TPMKAudioFile::ListTitle() const {
+  return TPMKClassHelper::GetTitleString(Title(), SubTitle(), Remix());
 }
 
 QString TPMKAudioFile::GetFirstNativeComment() const {

@@ -138,6 +138,8 @@ public:
 #undef SW_PMK_DECLARE_NUMBER
 #undef SW_PMK_DECLARE_DATE
 #undef SW_PMK_DECLARE_CUSTOM
+  // The title as lists show it: title, subtitle and remix in one text.
+  QString ListTitle() const;
   TPMKFeaturedArtistRecord FeaturedArtist() const;
   void SetFeaturedArtist(const TPMKFeaturedArtistRecord &AValue);
 

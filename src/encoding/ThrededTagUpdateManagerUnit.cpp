@@ -1,10 +1,11 @@
+// The output tagging: a join's result gets its tags through its container's writer; no thread of its own.
 #include "ThrededTagUpdateManagerUnit.h"
 
 #include "PMKAudioFileUnit.h"
 #include "PMKContainerRegistryUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "PMKXMLHelperUnit.h"
-#include "SPWHelperUnit.h"
+#include "SPWTagInformationUnit.h"
 #include "SWCallStackUnit.h"
 #include "SWGlobalUnit.h"
 #include "SWSafeFileUnit.h"
