@@ -45,8 +45,8 @@ std::vector<TProbeCase> ProbeCases() {
       {"MPEG: two frames in a row", MPEGBytes::Frames(MPEGBytes::Header128, 417, 2), T::aftMPEG},
       {"FLAC", QByteArray("fLaC") + QByteArray(38, '\0'), T::aftFLAC},
       {"Ogg Vorbis: first page with the identification packet",
-       QByteArray("OggS") + QByteArray(1, '\0') + QByteArray(1, '\x02') + QByteArray(20, '\0') +
-           QByteArray(1, '\x01') + QByteArray(1, '\x1E') + QByteArray("\x01vorbis") + QByteArray(23, '\0'),
+       QByteArray("OggS") + QByteArray(1, '\0') + QByteArray(1, '\x02') + QByteArray(20, '\0') + QByteArray(1, '\x01') +
+           QByteArray(1, '\x1E') + QByteArray("\x01vorbis") + QByteArray(23, '\0'),
        T::aftOGG},
       {"M4A: ftyp atom", MPEGBytes::BE32(20) + QByteArray("ftypM4A ") + MPEGBytes::BE32(0) + QByteArray("M4A "),
        T::aftM4A},
@@ -110,7 +110,7 @@ TEST(ContainerRegistry, TheTypeFilterOffersTheContainersInItsOrder) {
   // The "Formats" text of each row of the Add Folders window, and its patterns.
   const std::pair<int, const char *> Expected[] = {
       {1, "*.MP3;*.MP2"}, {2, "*.FLAC;*.FLA"}, {3, "*.M4A;*.M4P;*.MP4;*.M4B"}, {6, "*.MPC;*.MP+"}, {7, "*.OGG"},
-      {8, "*.WMA"},       {10, "*.APE"},       {12, "*.WAV;*.WAVE"},           {13, "*.WV;*.WVC"},  {0, "*.AAC"}};
+      {8, "*.WMA"},       {10, "*.APE"},       {12, "*.WAV;*.WAVE"},           {13, "*.WV;*.WVC"}, {0, "*.AAC"}};
   std::vector<std::pair<int, QString>> Offered;
   for (const TPMKContainerRow *Row : TPMKContainerRegistry::Rows())
     if (Row->FormatIndex >= 0)
