@@ -2,7 +2,7 @@
 #include "CliFiles.h"
 #include "PMKAudioFileTagEditUnit.h"
 #include "PMKAudioFileUnit.h"
-#include "PMKClassHelperUnit.h"
+#include "PMKContainerRegistryUnit.h"
 #include "PMKTagTextUnit.h"
 #include "SWSafeFileUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
@@ -117,15 +117,15 @@ int RunTagCommand(const QStringList &AArgs) {
   TSWFileLock Lock;
   if (!Lock.Acquire(O.File, &Why))
     return Fail(O.File, Why);
-  // An MPEG file must hold an MPEG stream; files of other containers go to their writer, which
-  // says whether it can write them.
-  const bool MPEG = TPMKClassHelper::IsMPEGFile(O.File);
+  // A file whose tags are whole blocks around its audio (MPEG) must hold its stream and is edited
+  // block by block; files of other containers go to their writer, which says whether it can
+  // write them.
+  const TPMKContainerRow &Row = TPMKContainerRegistry::ForFilename(O.File);
+  const bool MPEG = Row.Writer && Row.Writer->Input == TPMKTagWriterInput::Blocks;
   TPMKAudioFile Target;
   QJsonObject Error;
   if (!CliLoadAudioFile(Target, O.File, Error, MPEG))
     return Fail(O.File, Error.value(QStringLiteral("error")).toString());
-  if (MPEG && Target.ActiveFileType() != TPMKAudioFileFileTypes::aftMPEG)
-    return Fail(O.File, QStringLiteral("no valid audio stream of the format its name says"));
 
   TCliMessageHandler Messages;
   TPMKAudioFileHelper::SetMessageHandler(&Messages);

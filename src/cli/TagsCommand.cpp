@@ -80,11 +80,8 @@ int RunTagsCommand(const QStringList &AArgs) {
       const TContainedTags Tags = F.GetTags();
       O.insert(QStringLiteral("ID3v2Version"), Tags.ID3v2 ? QJsonValue(F.ID3v2TagVersion()) : QJsonValue());
       QJsonObject Blocks;
-      const std::pair<bool, const TPMKAbstractTagClass *> All[] = {
-          {Tags.ID3v2, F.ID3v2Tag()}, {Tags.ID3v1, F.ID3v1Tag()}, {Tags.APEv2, F.APEv2Tag()}, {Tags.Lyrics3v2, F.Lyrics3Tag()}};
-      for (const auto &[Present, Tag] : All)
-        if (Present)
-          Blocks.insert(Tag->Name(), FieldsJson(*Tag));
+      for (const TPMKAbstractTagClass *Tag : F.PresentTagObjects())
+        Blocks.insert(Tag->Name(), FieldsJson(*Tag));
       O.insert(QStringLiteral("tags"), Blocks);
       O.insert(QStringLiteral("fields"), CliFieldsJson(F));
     }

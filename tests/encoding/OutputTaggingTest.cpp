@@ -1,7 +1,7 @@
 #include "AudioFixtures.h"
 #include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
-#include "SPWHelperUnit.h"
+#include "SPWTagInformationUnit.h"
 #include "SWCallStackUnit.h"
 #include "SWGlobalUnit.h"
 #include "SWSafeFileUnit.h"

@@ -271,7 +271,7 @@ TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("A
   const QString Formats = Global ? Global->Reg().GetString(QStringLiteral("AddFolderFormats")).toUpper()
                                  : TSWSession::AllAudioFilesFilter().toUpper();
   for (const TAudioFileType &Type : AudioFileTypes()) {
-    const QString Patterns = QLatin1String(Type.Patterns);
+    const QString &Patterns = Type.Patterns;
     auto *Item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(Type.Text(), Type.PatternList().join(QStringLiteral(", "))),
                                      FileTypesList);
     Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
