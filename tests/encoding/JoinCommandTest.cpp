@@ -186,13 +186,10 @@ TEST_F(JoinCommand, FormatSilenceAndSettingsOverrides) {
 
 TEST_F(JoinCommand, CueSheetListsTheJoinedSources) {
   QString Err;
-  // No tag writer for Ogg Vorbis yet: the join and the sheet are done, the tags say they are not.
   EXPECT_EQ(Run({S("-o"), S("disc.ogg"), S("--cue"), S("--silence"), S("1"), S("--title"), S("Disc"), S("--year"),
                  S("2001"), S("a.wav"), S("b.wav"), S("a.wav")},
                 &Err),
-            1);
-  EXPECT_TRUE(Err.contains(S("splicewell-cli join: The tags were not written: Writing Ogg Vorbis comment tags is not "
-                             "supported yet (") + Work.filePath(S("disc.ogg")) + S(")")))
+            0)
       << Err.toStdString();
   QFile Cue(Work.filePath(S("disc.cue")));
   ASSERT_TRUE(Cue.open(QIODevice::ReadOnly));
@@ -206,7 +203,7 @@ TEST_F(JoinCommand, CueSheetListsTheJoinedSources) {
                             "    INDEX 01 00:02:00\r\n"))
       << Text.toStdString();
   EXPECT_FALSE(Text.contains("TRACK 03"));
-  // The caches of the failed write are not left behind.
+  // The tag caches are not left behind.
   EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 
   // A sheet that cannot be written: exit status 1 and the message; the result is there.
