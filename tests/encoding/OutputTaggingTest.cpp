@@ -156,7 +156,11 @@ TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
 
   const QStringList Files = Reports();
   ASSERT_FALSE(Files.isEmpty());
-  const QString Report = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + Files.last()));
+  // The report of a container without a writer (not of the name no container claims).
+  QString Report;
+  for (const QString &File : Files)
+    if (const QString Text = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + File)); Text.contains(S("joined.m4a")))
+      Report = Text;
   EXPECT_TRUE(Report.startsWith(S("Exception whilst saving file: ") + Work.path()));
   EXPECT_TRUE(Report.contains(S("\nException: Writing ")));
   EXPECT_TRUE(Report.contains(S("\nException-class: EPMKAudioFileNotSupported\n<callstack-items>\n<item>\n")));
