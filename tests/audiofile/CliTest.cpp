@@ -3,11 +3,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,6 +94,7 @@ TEST(CliProps, ANameThatLiesSaysWhatTheContentIs) {
             QStringLiteral("no valid audio stream of the format its name says; this .mp3 file's content is FLAC"));
   EXPECT_EQ(R.Lines[1][QStringLiteral("error")].toString(),
             QStringLiteral("no valid audio stream of the format its name says"));
+}
 
 namespace {
 
@@ -115,7 +116,8 @@ std::map<QString, QJsonObject> VorbisReference(const QString &AName) {
   for (const QByteArray &Line : F.readAll().split('\n')) {
     const QJsonObject O = QJsonDocument::fromJson(Line).object();
     const QString Name = O[QStringLiteral("file")].toString();
-    if (Name.endsWith(QLatin1String(".flac")) || Name.endsWith(QLatin1String(".ogg")) || Name.endsWith(QLatin1String(".oga")))
+    if (Name.endsWith(QLatin1String(".flac")) || Name.endsWith(QLatin1String(".ogg")) ||
+        Name.endsWith(QLatin1String(".oga")))
       R[Name] = O;
   }
   return R;
@@ -176,7 +178,8 @@ TEST(CliTags, VorbisCorpusAgreesWithThePeers) {
     EXPECT_TRUE(Track == A[QStringLiteral("track")].toInt() || Track == PeerText(B[QStringLiteral("track")]).toInt())
         << Track;
     const int Year = Fields[QStringLiteral("year")].toInt();
-    EXPECT_TRUE(Year == A[QStringLiteral("year")].toInt() || Year == PeerText(B[QStringLiteral("year")]).left(4).toInt())
+    EXPECT_TRUE(Year == A[QStringLiteral("year")].toInt() ||
+                Year == PeerText(B[QStringLiteral("year")]).left(4).toInt())
         << Year;
     // The tag object lists what it holds: every comment, every picture block.
     const QJsonArray Items = T[QStringLiteral("tags")].toObject()[QStringLiteral("VorbisComment")].toArray();
@@ -200,7 +203,9 @@ TEST(CliTag, FLACAndOggVorbis) {
     const QString File = Dir.filePath(QFileInfo(QLatin1String(Source)).fileName());
     ASSERT_TRUE(QFile::copy(CorpusDir() + QLatin1Char('/') + QLatin1String(Source), File));
     QFile::setPermissions(File, QFile::ReadOwner | QFile::WriteOwner);
-    auto Fields = [&File] { return RunCli({QStringLiteral("tags"), File}).Lines.value(0)[QStringLiteral("fields")].toObject(); };
+    auto Fields = [&File] {
+      return RunCli({QStringLiteral("tags"), File}).Lines.value(0)[QStringLiteral("fields")].toObject();
+    };
     const QJsonObject Before = Fields();
     ASSERT_EQ(RunCli({QStringLiteral("tag"), File, QStringLiteral("--title"), QStringLiteral("Tïtle ♫"),
                       QStringLiteral("--track"), QStringLiteral("7")})
@@ -214,7 +219,8 @@ TEST(CliTag, FLACAndOggVorbis) {
       if (Key != QLatin1String("title") && Key != QLatin1String("currentTrack"))
         EXPECT_EQ(After[Key], Before[Key]) << Key.toStdString();
 
-    ASSERT_EQ(RunCli({QStringLiteral("tag"), File, QStringLiteral("--clear"), QStringLiteral("--artist"), QStringLiteral("Only")})
+    ASSERT_EQ(RunCli({QStringLiteral("tag"), File, QStringLiteral("--clear"), QStringLiteral("--artist"),
+                      QStringLiteral("Only")})
                   .Status,
               0);
     After = Fields();

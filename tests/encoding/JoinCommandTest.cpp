@@ -525,29 +525,33 @@ TEST_F(JoinCommand, FLACAndOggResultsCarryTheTypedTags) {
     if (QStandardPaths::findExecutable(QLatin1String(Program)).isEmpty())
       GTEST_SKIP() << Program << " is not installed (scripts/install-deps.sh installs it)";
   const QString W = Work.path();
-  ASSERT_TRUE(Tool(S("flac"), {S("-s"), S("--tag=TITLE=Flüte"), S("--tag=ARTIST=Ánna"), S("a.wav"), S("-o"), S("s1.flac")}, W));
-  ASSERT_TRUE(Tool(S("oggenc"), {S("-Q"), S("-t"), S("Ögg song"), S("-a"), S("Bö"), S("b.wav"), S("-o"), S("s2.ogg")}, W));
+  ASSERT_TRUE(
+      Tool(S("flac"), {S("-s"), S("--tag=TITLE=Flüte"), S("--tag=ARTIST=Ánna"), S("a.wav"), S("-o"), S("s1.flac")}, W));
+  ASSERT_TRUE(
+      Tool(S("oggenc"), {S("-Q"), S("-t"), S("Ögg song"), S("-a"), S("Bö"), S("b.wav"), S("-o"), S("s2.ogg")}, W));
   for (const char *Result : {"typed.flac", "typed.ogg"}) {
     SCOPED_TRACE(Result);
     QString Err;
-    ASSERT_EQ(Run({S("-o"), S(Result), S("--cue"), S("--title"), S("Jöined ♫"), S("--artist"), S("Áll"), S("--album"),
-                   S("Älbum"), S("--genre"), S("Jazz"), S("--year"), S("2004"), S("--track"), S("3"), S("--comment"),
-                   S("Nöte"), S("s1.flac"), S("s2.ogg"), S("a.wav")},
+    ASSERT_EQ(Run({S("-o"),      S(Result),      S("--cue"),   S("--title"), S("Jöined ♫"), S("--artist"), S("Áll"),
+                   S("--album"), S("Älbum"),     S("--genre"), S("Jazz"),    S("--year"),   S("2004"),     S("--track"),
+                   S("3"),       S("--comment"), S("Nöte"),    S("s1.flac"), S("s2.ogg"),   S("a.wav")},
                   &Err),
               0)
         << Err.toStdString();
     QByteArray Listed;
     const bool FLAC = QByteArray(Result).endsWith(".flac");
     ASSERT_TRUE(Tool(FLAC ? S("metaflac") : S("vorbiscomment"),
-                     FLAC ? QStringList{S("--export-tags-to=-"), S(Result)} : QStringList{S("-l"), S(Result)}, W, &Listed));
+                     FLAC ? QStringList{S("--export-tags-to=-"), S(Result)} : QStringList{S("-l"), S(Result)}, W,
+                     &Listed));
     const QString Comments = QString::fromUtf8(Listed);
-    for (const char *Line : {"TITLE=Jöined ♫", "ARTIST=Áll", "ALBUM=Älbum", "GENRE=Jazz", "DATE=2004", "TRACKNUMBER=3",
-                             "COMMENT=Nöte"})
+    for (const char *Line :
+         {"TITLE=Jöined ♫", "ARTIST=Áll", "ALBUM=Älbum", "GENRE=Jazz", "DATE=2004", "TRACKNUMBER=3", "COMMENT=Nöte"})
       EXPECT_TRUE(Comments.contains(S(Line) + S("\n"))) << Line << " not in\n" << Comments.toStdString();
     QFile Cue(Work.filePath(S(Result).replace(S(FLAC ? ".flac" : ".ogg"), S(".cue"))));
     ASSERT_TRUE(Cue.open(QIODevice::ReadOnly));
     const QString Sheet = QString::fromUtf8(Cue.readAll());
-    EXPECT_TRUE(Sheet.contains(S("  TRACK 01 AUDIO\r\n    PERFORMER \"Ánna\"\r\n    TITLE \"Flüte\"\r\n"))) << Sheet.toStdString();
+    EXPECT_TRUE(Sheet.contains(S("  TRACK 01 AUDIO\r\n    PERFORMER \"Ánna\"\r\n    TITLE \"Flüte\"\r\n")))
+        << Sheet.toStdString();
     EXPECT_TRUE(Sheet.contains(S("  TRACK 02 AUDIO\r\n    PERFORMER \"Bö\"\r\n    TITLE \"Ögg song\"\r\n")));
   }
 }

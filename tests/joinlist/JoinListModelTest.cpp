@@ -4,10 +4,10 @@
 #include "ToolFileListUnit.h"
 
 #include <QAbstractItemModelTester>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QItemSelectionModel>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -237,11 +237,12 @@ TEST(JoinListRowFiller, FLACAndOggVorbisRowsShowTheirComments) {
   ASSERT_TRUE(WriteTestWave(Wave, 1.0));
   const QString FLAC = Dir.filePath(QStringLiteral("a.flac"));
   const QString Ogg = Dir.filePath(QStringLiteral("a.oga"));
-  ASSERT_EQ(QProcess::execute(QStringLiteral("flac"),
-                              {QStringLiteral("-s"), QStringLiteral("--tag=TITLE=Flüte"), QStringLiteral("--tag=ARTIST=Ánna"),
-                               QStringLiteral("--tag=ALBUM=Alb"), QStringLiteral("--tag=GENRE=Jazz"),
-                               QStringLiteral("--tag=DATE=2004"), Wave, QStringLiteral("-o"), FLAC}),
-            0);
+  ASSERT_EQ(
+      QProcess::execute(QStringLiteral("flac"),
+                        {QStringLiteral("-s"), QStringLiteral("--tag=TITLE=Flüte"), QStringLiteral("--tag=ARTIST=Ánna"),
+                         QStringLiteral("--tag=ALBUM=Alb"), QStringLiteral("--tag=GENRE=Jazz"),
+                         QStringLiteral("--tag=DATE=2004"), Wave, QStringLiteral("-o"), FLAC}),
+      0);
   ASSERT_EQ(QProcess::execute(QStringLiteral("oggenc"),
                               {QStringLiteral("-Q"), QStringLiteral("-t"), QStringLiteral("Ögg"), QStringLiteral("-a"),
                                QStringLiteral("Bö"), QStringLiteral("-l"), QStringLiteral("Alb"), QStringLiteral("-G"),

@@ -133,9 +133,11 @@ TEST_F(VorbisWriters, FieldsReplaceTheProgramsCommentsAndTheRestStays) {
   } Cases[] = {
       {"drop.flac", false, {QStringLiteral("TRACKNUMBER=3")}},
       {"drop.ogg", false, {QStringLiteral("TRACKNUMBER=3")}},
-      {"keep.flac", true,
+      {"keep.flac",
+       true,
        {QStringLiteral("TRACKNUMBER=3/12"), QStringLiteral("TRACKTOTAL=12"), QStringLiteral("ALBUM=Kept album")}},
-      {"keep.ogg", true,
+      {"keep.ogg",
+       true,
        {QStringLiteral("TRACKNUMBER=3/12"), QStringLiteral("TRACKTOTAL=12"), QStringLiteral("ALBUM=Kept album")}},
   };
   const QString Tags = Cache([](TPMKAudioFile &F) {
@@ -165,7 +167,8 @@ TEST_F(VorbisWriters, FLACPicturesAndTheTagsAroundTheStream) {
   const QString Cover5k = FDir.filePath(QStringLiteral("cover.jpg"));
   ASSERT_TRUE(Write(Cover5k, Cover(5000)));
   const QString File = Make(QStringLiteral("pic.flac"), {QStringLiteral("TITLE=Old")});
-  ASSERT_TRUE(RunTool(QStringLiteral("metaflac"), {QStringLiteral("--import-picture-from=3||Front||") + Cover5k, File}));
+  ASSERT_TRUE(
+      RunTool(QStringLiteral("metaflac"), {QStringLiteral("--import-picture-from=3||Front||") + Cover5k, File}));
   const QByteArray Stream = Read(File);
   const QByteArray ID3v2 = QByteArray("ID3\x03\0\0\0\0\x01\0", 10) + QByteArray(128, '\0');
   const QByteArray ID3v1 = QByteArray("TAG") + QByteArray(125, ' ');
@@ -278,7 +281,7 @@ TEST_F(VorbisWriters, FailedWritesLeaveTheFile) {
     const pid_t Child = ::fork();
     if (Child == 0) {
       ::signal(SIGXFSZ, SIG_IGN);
-      const struct rlimit Limit {65536, 65536};
+      const struct rlimit Limit { 65536, 65536 };
       ::setrlimit(RLIMIT_FSIZE, &Limit);
       try {
         WriteTags(File, Tags, false);
