@@ -95,6 +95,19 @@ bool ParseArgs(const QStringList &AArgs, TTagOptions &AOptions) {
   return !AOptions.File.isEmpty();
 }
 
+// --clear on a file whose own tag its container's writer rewrites: the own tag goes first, then
+// the ID3 tags the container carries around its audio.
+void ClearOwnAndAroundTags(const QString &AFile, const TPMKAudioFile &ALoaded) {
+  TContainedTags Present = ALoaded.GetTags();
+  TPMKAudioFile Clearer;
+  Clearer.ClearTags(AFile, Present, false);
+  const TPMKContainerRow &Row = ALoaded.ActiveRow();
+  if (!Row.OwnTag || Row.OwnTagAlwaysCleared)
+    return;
+  Present.*Row.OwnTag = false;
+  Clearer.ClearTags(AFile, Present, false);
+}
+
 int Fail(const QString &AFile, const QString &AMessage) {
   QTextStream(stderr) << "splicewell-cli tag: " << TCliFiles::Global().Shown(AFile) << ": "
                       << TCliFiles::Global().Shown(AMessage) << '\n';
@@ -160,6 +173,8 @@ int RunTagCommand(const QStringList &AArgs) {
   const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
   const QString ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
   try {
+    if (O.Clear)
+      ClearOwnAndAroundTags(O.File, Target);
     TPMKAudioFile Fields;
     if (!O.Clear) {
       Fields.LoadFromFile(O.File);

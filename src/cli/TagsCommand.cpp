@@ -14,7 +14,20 @@ QJsonObject CliFieldsJson(const TPMKAudioFile &AFile);
 
 namespace {
 
+// A FLAC PICTURE block, shown as the ID3v2 pictures are.
+QJsonObject FLACPictureJson(const TFLACPicture &APicture) {
+  return QJsonObject{{QStringLiteral("id"), QStringLiteral("PICTURE")},
+                     {QStringLiteral("mime"), QString::fromLatin1(APicture.MIME())},
+                     {QStringLiteral("pictureType"), qint64(APicture.PictureType())},
+                     {QStringLiteral("description"), APicture.Description()},
+                     {QStringLiteral("width"), qint64(APicture.Width())},
+                     {QStringLiteral("height"), qint64(APicture.Height())},
+                     {QStringLiteral("size"), qint64(APicture.PictureSize())}};
+}
+
 QJsonObject FrameJson(const TPMKAbstractTagField &AField) {
+  if (const auto *Picture = dynamic_cast<const TFLACPicture *>(&AField))
+    return FLACPictureJson(*Picture);
   QJsonObject O{{QStringLiteral("id"), QString::fromLatin1(AField.Key())}};
   if (const auto *T = dynamic_cast<const TPMKID3v2TextField *>(&AField)) {
     O.insert(QStringLiteral("text"), T->Content());
