@@ -1,4 +1,5 @@
 #include "M4AFixtures.h"
+#include "PMKContainerRegistryUnit.h"
 #include "PMKM4AFileUnit.h"
 #include "PMKM4ATagUnit.h"
 #include "PMKM4ATagWriterUnit.h"
@@ -548,11 +549,15 @@ TEST_F(M4ATools, TheCorpusFieldsShownAgreeWithThePeers) {
   int Tagged = 0;
   for (const auto &[Name, Refs] : Peers) {
     SCOPED_TRACE(Name.toStdString());
+    // Names the program does not take for MPEG-4 audio (.m4v, .3g2) are not read as such.
+    if (TPMKContainerRegistry::ForFilename(Name).Type != TPMKAudioFileFileTypes::aftM4A)
+      continue;
     const TRun R = Cli({QStringLiteral("tags"), CorpusDir + QLatin1Char('/') + Name});
     ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
     const QJsonObject Ours = QJsonDocument::fromJson(R.Out).object();
     const QJsonObject Fields = Ours[QStringLiteral("fields")].toObject();
-    const bool HasItems = !Ours[QStringLiteral("tags")].toObject()[QStringLiteral("M4A")].toArray().isEmpty();
+    const QJsonObject Shown = Ours[QStringLiteral("tags")].toObject();
+    const QJsonArray Items = Shown[QStringLiteral("M4A")].toArray();
     bool PeerTag = false, Title = false, Artist = false, Album = false, Comment = false, Year = false, Track = false,
          Pictures = false;
     for (const QJsonObject &Ref : Refs) {
@@ -578,12 +583,12 @@ TEST_F(M4ATools, TheCorpusFieldsShownAgreeWithThePeers) {
       Pictures = Pictures || (T[QStringLiteral("pictures")].toInt() > 0) == Fields[QStringLiteral("hasPictures")].toBool();
     }
     if (!PeerTag) {
-      EXPECT_FALSE(HasItems && !Fields[QStringLiteral("title")].toString().isEmpty() &&
-                   Name != QStringLiteral("taglib/non-full-meta.m4a"));
+      EXPECT_TRUE(Items.isEmpty());
       continue;
     }
-    ++Tagged;
-    EXPECT_TRUE(HasItems);
+    Tagged += Items.isEmpty() ? 0 : 1;
+    // A tag without items is shown as one (the peers report such a tag too).
+    EXPECT_TRUE(Shown.contains(QStringLiteral("M4A")));
     EXPECT_TRUE(Title) << Fields[QStringLiteral("title")].toString().toStdString();
     EXPECT_TRUE(Artist) << Fields[QStringLiteral("artist")].toString().toStdString();
     EXPECT_TRUE(Album) << Fields[QStringLiteral("album")].toString().toStdString();
