@@ -156,8 +156,14 @@ TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
 
   const QStringList Files = Reports();
   ASSERT_FALSE(Files.isEmpty());
-  const QString Report = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + Files.last()));
-  EXPECT_TRUE(Report.startsWith(S("Exception whilst saving file: ") + Work.path()));
+  // The report of one container without a writer (the names of the reports do not sort by time).
+  QString Report;
+  for (const QString &Name : Files) {
+    const QString Text = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + Name));
+    if (Text.startsWith(S("Exception whilst saving file: ") + Work.filePath(S("joined.ogg\n"))))
+      Report = Text;
+  }
+  ASSERT_FALSE(Report.isEmpty());
   EXPECT_TRUE(Report.contains(S("\nException: Writing ")));
   EXPECT_TRUE(Report.contains(S("\nException-class: EPMKAudioFileNotSupported\n<callstack-items>\n<item>\n")));
   EXPECT_TRUE(Report.endsWith(S("</callstack-items>\n")));
