@@ -137,8 +137,8 @@ TEST_F(OutputTagging, JoinedMP3CarriesThePanelValues) {
 TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
   // Every container without a writer yet, and a name that says no container at all (such a
   // file must not get an ID3v2 block in front of it).
-  for (const char *Name : {"joined.ogg", "joined.flac", "joined.wav", "joined.wma", "joined.wv",
-                           "joined.mpc", "joined.ape", "joined.aac", "joined.bin"}) {
+  for (const char *Name : {"joined.ogg", "joined.flac", "joined.wav", "joined.wma", "joined.wv", "joined.mpc",
+                           "joined.ape", "joined.aac", "joined.bin"}) {
     SCOPED_TRACE(Name);
     const QString Result = CopyOf("tone.wav", S(Name));
     const QByteArray Before = ReadAll(Result);

@@ -382,7 +382,8 @@ QJsonObject CliLine(const QString &ACommand, const QString &AFile) {
 // What mediainfo and exiftool read of the general part of a file.
 QJsonObject MediaInfoGeneral(const QString &AFile) {
   const TRun R = RunTool(QStringLiteral("mediainfo"), {QStringLiteral("--Output=JSON"), AFile});
-  for (const QJsonValue &T : QJsonDocument::fromJson(R.Out).object()[QStringLiteral("media")].toObject()[QStringLiteral("track")].toArray())
+  for (const QJsonValue &T :
+       QJsonDocument::fromJson(R.Out).object()[QStringLiteral("media")].toObject()[QStringLiteral("track")].toArray())
     if (T.toObject()[QStringLiteral("@type")].toString() == QStringLiteral("General"))
       return T.toObject();
   return {};
@@ -409,10 +410,10 @@ TEST_F(M4ATools, TheCommandLineJoinsTagsAndShowsM4AFiles) {
   QStringList Inputs;
   for (const int Hz : {300, 500}) {
     const QString Wav = Dir + QStringLiteral("/%1.wav").arg(Hz);
-    ASSERT_EQ(RunTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                                             QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                             QStringLiteral("sine=frequency=%1:duration=2").arg(Hz), QStringLiteral("-ac"),
-                                             QStringLiteral("2"), Wav})
+    ASSERT_EQ(RunTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                 QStringLiteral("sine=frequency=%1:duration=2").arg(Hz),
+                                                 QStringLiteral("-ac"), QStringLiteral("2"), Wav})
                   .Exit,
               0);
     Inputs.append(Wav);
@@ -420,13 +421,14 @@ TEST_F(M4ATools, TheCommandLineJoinsTagsAndShowsM4AFiles) {
   for (const QString &Format : {QStringLiteral("M4A"), QStringLiteral("MP4")}) {
     SCOPED_TRACE(Format.toStdString());
     const QString Out = Dir + QStringLiteral("/joined.") + Format.toLower();
-    const TRun Join = Cli(QStringList{QStringLiteral("join"), QStringLiteral("-o"), Out, QStringLiteral("--format"), Format,
-                                      QStringLiteral("--title"), QStringLiteral(u"Tïtle ✓"), QStringLiteral("--artist"),
-                                      QStringLiteral("The Artist"), QStringLiteral("--album"), QStringLiteral("The Album"),
-                                      QStringLiteral("--genre"), QStringLiteral("Ska"), QStringLiteral("--year"), QStringLiteral("2004"),
-                                      QStringLiteral("--track"), QStringLiteral("7"), QStringLiteral("--comment"),
-                                      QStringLiteral("A comment")} +
-                          Inputs);
+    const TRun Join =
+        Cli(QStringList{QStringLiteral("join"), QStringLiteral("-o"), Out, QStringLiteral("--format"), Format,
+                        QStringLiteral("--title"), QStringLiteral(u"Tïtle ✓"), QStringLiteral("--artist"),
+                        QStringLiteral("The Artist"), QStringLiteral("--album"), QStringLiteral("The Album"),
+                        QStringLiteral("--genre"), QStringLiteral("Ska"), QStringLiteral("--year"),
+                        QStringLiteral("2004"), QStringLiteral("--track"), QStringLiteral("7"),
+                        QStringLiteral("--comment"), QStringLiteral("A comment")} +
+            Inputs);
     ASSERT_EQ(Join.Exit, 0) << Join.Err.toStdString();
     const QStringList Decoded = DecodedMD5(Out);
     ASSERT_FALSE(Decoded.isEmpty());
@@ -442,7 +444,10 @@ TEST_F(M4ATools, TheCommandLineJoinsTagsAndShowsM4AFiles) {
     EXPECT_EQ(Probe[QStringLiteral("comment")].toString(), QStringLiteral("A comment"));
     const QJsonObject M = MutagenTags(Out);
     EXPECT_EQ(M[QString::fromUtf8("\xC2\xA9nam")].toString(), QStringLiteral(u"Tïtle ✓"));
-    EXPECT_EQ(M[QString::fromUtf8("\xC2\xA9" "day")].toString(), QStringLiteral("2004"));
+    EXPECT_EQ(M[QString::fromUtf8("\xC2\xA9"
+                                  "day")]
+                  .toString(),
+              QStringLiteral("2004"));
     EXPECT_EQ(M[QStringLiteral("trkn")].toString(), QStringLiteral("7/0"));
     const QJsonObject Info = MediaInfoGeneral(Out);
     EXPECT_EQ(Info[QStringLiteral("Title")].toString(), QStringLiteral(u"Tïtle ✓"));
@@ -480,9 +485,13 @@ TEST_F(M4ATools, TheCommandLineJoinsTagsAndShowsM4AFiles) {
     const QJsonObject After = MutagenTags(Out);
     EXPECT_EQ(After[QString::fromUtf8("\xC2\xA9nam")].toString(), QStringLiteral("Renamed"));
     EXPECT_EQ(After[QStringLiteral("trkn")].toString(), QStringLiteral("5/12"));
-    EXPECT_EQ(After[QString::fromUtf8("\xC2\xA9" "cmt")].toString(), QStringLiteral("A comment"));
+    EXPECT_EQ(After[QString::fromUtf8("\xC2\xA9"
+                                      "cmt")]
+                  .toString(),
+              QStringLiteral("A comment"));
     EXPECT_EQ(After[QStringLiteral("covr")].toArray(), QJsonArray{Cover().size()});
-    EXPECT_EQ(After[QStringLiteral("----:com.apple.iTunes:MusicBrainz Album Id")].toString(), QStringLiteral("album-id"));
+    EXPECT_EQ(After[QStringLiteral("----:com.apple.iTunes:MusicBrainz Album Id")].toString(),
+              QStringLiteral("album-id"));
     EXPECT_EQ(ProbeTags(Out)[QStringLiteral("title")].toString(), QStringLiteral("Renamed"));
 
     const TRun Clear = Cli({QStringLiteral("tag"), QStringLiteral("--clear"), Out});
@@ -519,9 +528,10 @@ TEST_F(M4ATools, TheCommandLineRefusesWhatItCannotWriteAndSaysSo) {
   }
   // A file whose name says M4A but that holds something else.
   const QString Wave = Dir + QStringLiteral("/wave.m4a");
-  ASSERT_EQ(RunTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                           QStringLiteral("-i"), QStringLiteral("sine=duration=1"), QStringLiteral("-f"),
-                                           QStringLiteral("wav"), Wave})
+  ASSERT_EQ(RunTool(QStringLiteral("ffmpeg"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                     QStringLiteral("-i"), QStringLiteral("sine=duration=1"), QStringLiteral("-f"),
+                     QStringLiteral("wav"), Wave})
                 .Exit,
             0);
   const QByteArray WaveBefore = ReadFile(Wave);
@@ -572,7 +582,8 @@ TEST_F(M4ATools, TheCorpusFieldsShownAgreeWithThePeers) {
       };
       auto Number = [&](const char *AKey) {
         const QJsonValue V = T[QLatin1String(AKey)];
-        return V.isDouble() ? V.toInt() : V.toString().section(QLatin1Char('/'), 0, 0).section(QLatin1Char('-'), 0, 0).toInt();
+        return V.isDouble() ? V.toInt()
+                            : V.toString().section(QLatin1Char('/'), 0, 0).section(QLatin1Char('-'), 0, 0).toInt();
       };
       Title = Title || Text("title") == Fields[QStringLiteral("title")].toString();
       Artist = Artist || Text("artist") == Fields[QStringLiteral("artist")].toString();
@@ -580,7 +591,8 @@ TEST_F(M4ATools, TheCorpusFieldsShownAgreeWithThePeers) {
       Comment = Comment || Text("comment") == Fields[QStringLiteral("comment")].toString();
       Year = Year || Number("year") == Fields[QStringLiteral("year")].toInt();
       Track = Track || Number("track") == Fields[QStringLiteral("currentTrack")].toInt();
-      Pictures = Pictures || (T[QStringLiteral("pictures")].toInt() > 0) == Fields[QStringLiteral("hasPictures")].toBool();
+      Pictures =
+          Pictures || (T[QStringLiteral("pictures")].toInt() > 0) == Fields[QStringLiteral("hasPictures")].toBool();
     }
     if (!PeerTag) {
       EXPECT_TRUE(Items.isEmpty());
@@ -605,11 +617,11 @@ TEST_F(M4ATools, TheCorpusFieldsShownAgreeWithThePeers) {
 TEST_F(M4ATools, TheCueSheetNamesM4ASourcesByTheirItems) {
   const QString Dir = FDir.path();
   const QString One = Encode(Dir, QStringLiteral("one.m4a"),
-                             {QStringLiteral("-metadata"), QStringLiteral("title=First Song"), QStringLiteral("-metadata"),
-                              QStringLiteral("artist=Singer A")});
+                             {QStringLiteral("-metadata"), QStringLiteral("title=First Song"),
+                              QStringLiteral("-metadata"), QStringLiteral("artist=Singer A")});
   const QString Two = Encode(Dir, QStringLiteral("two.mp4"),
-                             {QStringLiteral("-metadata"), QStringLiteral("title=Second Song"), QStringLiteral("-metadata"),
-                              QStringLiteral("artist=Singer B")});
+                             {QStringLiteral("-metadata"), QStringLiteral("title=Second Song"),
+                              QStringLiteral("-metadata"), QStringLiteral("artist=Singer B")});
   const QString Out = Dir + QStringLiteral("/joined.wav");
   const TRun Join = Cli({QStringLiteral("join"), QStringLiteral("--cue"), QStringLiteral("-o"), Out, One, Two});
   ASSERT_EQ(Join.Exit, 0) << Join.Err.toStdString();

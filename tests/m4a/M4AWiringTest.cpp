@@ -76,9 +76,9 @@ const TPMKTagWriterSlot &M4AWriter() { return *TPMKContainerRegistry::ForType(TP
 
 TEST_F(M4AWiring, TheFieldGettersReadTheItems) {
   const QString Tagged =
-      Make(TextItem("\xA9" "nam", S("  Tïtle  ")) + TextItem("\xA9" "ART", S("Artist")) + TextItem("\xA9" "alb", S("Album")) +
-               TextItem("\xA9" "gen", S("Ska")) + TextItem("\xA9" "day", S("2004-05-01")) + PairItem("trkn", 3, 12) +
-               PairItem("disk", 1, 2) + TextItem("\xA9" "cmt", S("Comment")) + TextItem("aART", S("Various")) +
+      Make(TextItem("\251nam", S("  Tïtle  ")) + TextItem("\251ART", S("Artist")) + TextItem("\251alb", S("Album")) +
+               TextItem("\251gen", S("Ska")) + TextItem("\251day", S("2004-05-01")) + PairItem("trkn", 3, 12) +
+               PairItem("disk", 1, 2) + TextItem("\251cmt", S("Comment")) + TextItem("aART", S("Various")) +
                IntItem("cpil", QByteArray(1, '\1')) + CoverItem(Jpeg) +
                FreeFormItem(S("com.apple.iTunes"), S("MusicBrainz Track Id"), "track-id"),
            S("tagged.m4b"));
@@ -136,7 +136,7 @@ TEST_F(M4AWiring, TheWriterPutsTheCachedFieldsAndKeepsWhatItDoesNotMap) {
   const QString Cache = FDir.filePath(S("tags.ID32"));
   Fields.SaveID3v2CacheAsFile(Cache, true);
 
-  const QByteArray Old = TextItem("\xA9" "nam", S("Old")) + TextItem("\xA9" "too", S("Encoder")) + CoverItem(Jpeg) +
+  const QByteArray Old = TextItem("\251nam", S("Old")) + TextItem("\251too", S("Encoder")) + CoverItem(Jpeg) +
                          TextItem("sutr", S("old subtracks")) +
                          FreeFormItem(S("com.apple.iTunes"), S("iTunSMPB"), " 00000000 00000840") +
                          FreeFormItem(S("org.example"), S("Other"), "kept");
@@ -146,9 +146,18 @@ TEST_F(M4AWiring, TheWriterPutsTheCachedFieldsAndKeepsWhatItDoesNotMap) {
     const QByteArray Media = MediaData(ReadFile(File));
     TPMKAudioFile Writer;
     ASSERT_NO_THROW(Writer.WriteM4ATagToFileFromID3v2Tag(File, Cache, Copy));
-    QStringList Expected = {S("©nam=New ✓"), S("©ART=Artist"), S("©gen=Ska"), S("©day=2004"),
-                            S("rely=2004"), S("trkn=3/0"), S("rtyp=8"), S("cpil=true"), S("tmpo=0"),
-                            S("covr=1 pictures"), S("----:iTunSMPB= 00000000 00000840"), S("----:Other=kept")};
+    QStringList Expected = {S("©nam=New ✓"),
+                            S("©ART=Artist"),
+                            S("©gen=Ska"),
+                            S("©day=2004"),
+                            S("rely=2004"),
+                            S("trkn=3/0"),
+                            S("rtyp=8"),
+                            S("cpil=true"),
+                            S("tmpo=0"),
+                            S("covr=1 pictures"),
+                            S("----:iTunSMPB= 00000000 00000840"),
+                            S("----:Other=kept")};
     // The sub-tracks are the cache's (none) only when the original fields are copied.
     if (!Copy)
       Expected << S("sutr=old subtracks");
@@ -176,13 +185,14 @@ TEST_F(M4AWiring, FilesTheWriterCannotProveSoundAreLeftAlone) {
     Writer.WriteM4ATagToFileFromID3v2Tag(File, Cache, false);
     ADD_FAILURE() << "a fragmented file was written";
   } catch (const EPMKAudioFile &E) {
-    EXPECT_TRUE(E.Message().startsWith(S("Error writing M4A file: The file is fragmented"))) << E.Message().toStdString();
+    EXPECT_TRUE(E.Message().startsWith(S("Error writing M4A file: The file is fragmented")))
+        << E.Message().toStdString();
   }
   EXPECT_EQ(ReadFile(File), Fragmented);
 }
 
 TEST_F(M4AWiring, ClearingTurnsTheTagIntoPadding) {
-  const QString File = Make(TextItem("\xA9" "nam", S("Title")) + CoverItem(Jpeg));
+  const QString File = Make(TextItem("\251nam", S("Title")) + CoverItem(Jpeg));
   const QByteArray Before = ReadFile(File);
   // The flags play no part for M4A.
   TPMKAudioFile().ClearTags(File, TContainedTags{}, true);
@@ -197,8 +207,8 @@ TEST_F(M4AWiring, ClearingTurnsTheTagIntoPadding) {
 }
 
 TEST_F(M4AWiring, AFieldEditChangesOnlyTheNamedItems) {
-  const QByteArray Common = TextItem("\xA9" "ART", S("Artist")) + CoverItem(Jpeg) +
-                            FreeFormItem(S("com.apple.iTunes"), S("Other"), "kept");
+  const QByteArray Common =
+      TextItem("\251ART", S("Artist")) + CoverItem(Jpeg) + FreeFormItem(S("com.apple.iTunes"), S("Other"), "kept");
   const QStringList Kept = {S("©ART=Artist"), S("covr=1 pictures"), S("----:Other=kept")};
   TPMKTagEdit Title;
   Title.Title = S("New");
@@ -222,16 +232,22 @@ TEST_F(M4AWiring, AFieldEditChangesOnlyTheNamedItems) {
     QStringList Expected; // besides Kept, unless cleared
   };
   const Case Cases[] = {
-      {"a title", TextItem("\xA9" "nam", S("Old")) + IntItem("gnre", U16(5), 0), Title,
+      {"a title",
+       TextItem("\251nam", S("Old")) + IntItem("gnre", U16(5), 0),
+       Title,
        {S("©nam=New"), S("©gen=Disco")}}, // the genre number is read as its name
-      {"a genre replaces the genre number", TextItem("\xA9" "gen", S("Old")) + IntItem("gnre", U16(5), 0), Genre,
+      {"a genre replaces the genre number",
+       TextItem("\251gen", S("Old")) + IntItem("gnre", U16(5), 0),
+       Genre,
        {S("©gen=Ska")}},
-      {"a year is the recording and the release date", TextItem("\xA9" "day", S("1999-01-02")), Year,
+      {"a year is the recording and the release date",
+       TextItem("\251day", S("1999-01-02")),
+       Year,
        {S("©day=2010"), S("rely=2010")}},
-      {"year 0 removes both", TextItem("\xA9" "day", S("1999")) + TextItem("rely", S("1999")), NoYear, {}},
+      {"year 0 removes both", TextItem("\251day", S("1999")) + TextItem("rely", S("1999")), NoYear, {}},
       {"a track keeps the total", PairItem("trkn", 3, 12), Track, {S("trkn=5/12")}},
-      {"an empty value removes the item", TextItem("\xA9" "nam", S("Old")), Empty, {}},
-      {"clearing first", TextItem("\xA9" "nam", S("Old")), ClearAndTitle, {}},
+      {"an empty value removes the item", TextItem("\251nam", S("Old")), Empty, {}},
+      {"clearing first", TextItem("\251nam", S("Old")), ClearAndTitle, {}},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);

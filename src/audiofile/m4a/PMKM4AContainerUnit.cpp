@@ -99,16 +99,16 @@ QStringList EditFields(const QString &AFilename, const TPMKTagEdit &AEdit) {
         const qint32 OldTotal = ATag.PropertyGetter()->GetTotalTrack();
         if (AEdit.Clear)
           ATag.Clear();
-        Text(ATag, "\xA9" "nam", AEdit.Title);
-        Text(ATag, "\xA9" "ART", AEdit.Artist);
-        Text(ATag, "\xA9" "alb", AEdit.Album);
-        Text(ATag, "\xA9" "cmt", AEdit.Comment);
+        Text(ATag, "\251nam", AEdit.Title);
+        Text(ATag, "\251ART", AEdit.Artist);
+        Text(ATag, "\251alb", AEdit.Album);
+        Text(ATag, "\251cmt", AEdit.Comment);
         // A genre number would be read by other programs beside the new text.
-        Text(ATag, "\xA9" "gen", AEdit.Genre, {"gnre"});
+        Text(ATag, "\251gen", AEdit.Genre, {"gnre"});
         if (AEdit.Year) {
           // As a join writes it: the recording and the release date.
           const QString Y = *AEdit.Year > 0 ? QString::number(*AEdit.Year) : QString();
-          Text(ATag, "\xA9" "day", Y);
+          Text(ATag, "\251day", Y);
           Text(ATag, "rely", Y);
         }
         if (AEdit.Track) {
