@@ -108,6 +108,19 @@ void ClearOwnAndAroundTags(const QString &AFile, const TPMKAudioFile &ALoaded) {
   Clearer.ClearTags(AFile, Present, false);
 }
 
+TPMKTagEdit EditOf(const TTagOptions &AOptions) {
+  TPMKTagEdit Edit;
+  Edit.Title = AOptions.Title;
+  Edit.Artist = AOptions.Artist;
+  Edit.Album = AOptions.Album;
+  Edit.Genre = AOptions.Genre;
+  Edit.Comment = AOptions.Comment;
+  Edit.Year = AOptions.Year;
+  Edit.Track = AOptions.Track;
+  Edit.Clear = AOptions.Clear;
+  return Edit;
+}
+
 int Fail(const QString &AFile, const QString &AMessage) {
   QTextStream(stderr) << "splicewell-cli tag: " << TCliFiles::Global().Shown(AFile) << ": "
                       << TCliFiles::Global().Shown(AMessage) << '\n';
@@ -130,14 +143,15 @@ int RunTagCommand(const QStringList &AArgs) {
   TSWFileLock Lock;
   if (!Lock.Acquire(O.File, &Why))
     return Fail(O.File, Why);
-  // A file whose tags are whole blocks around its audio (MPEG) must hold its stream and is edited
-  // block by block; files of other containers go to their writer, which says whether it can
-  // write them.
+  // A file whose tags are whole blocks around its audio (MPEG), or whose container edits its own
+  // tag field by field, must hold its stream and is edited in place; files of other containers go
+  // to their writer, which says whether it can write them.
   const TPMKContainerRow &Row = TPMKContainerRegistry::ForFilename(O.File);
   const bool MPEG = Row.Writer && Row.Writer->Input == TPMKTagWriterInput::Blocks;
+  const bool ByField = MPEG || (Row.Writer && Row.Writer->EditFields);
   TPMKAudioFile Target;
   QJsonObject Error;
-  if (!CliLoadAudioFile(Target, O.File, Error, MPEG))
+  if (!CliLoadAudioFile(Target, O.File, Error, ByField))
     return Fail(O.File, Error.value(QStringLiteral("error")).toString());
 
   TCliMessageHandler Messages;
@@ -146,19 +160,13 @@ int RunTagCommand(const QStringList &AArgs) {
     ~TUnset() { TPMKAudioFileHelper::SetMessageHandler(nullptr); }
   } Unset;
 
-  if (MPEG) {
-    // Only what is named changes: every other frame and item keeps its bytes.
-    TPMKTagEdit Edit;
-    Edit.Title = O.Title;
-    Edit.Artist = O.Artist;
-    Edit.Album = O.Album;
-    Edit.Genre = O.Genre;
-    Edit.Comment = O.Comment;
-    Edit.Year = O.Year;
-    Edit.Track = O.Track;
-    Edit.Clear = O.Clear;
+  // Only what is named changes: every other frame and item keeps its bytes.
+  const TPMKTagEdit Edit = EditOf(O);
+  if (ByField) {
     try {
-      for (const QString &Note : TPMKTagEditor::ApplyToMPEGFile(Target, Edit))
+      const QStringList Notes =
+          MPEG ? TPMKTagEditor::ApplyToMPEGFile(Target, Edit) : Row.Writer->EditFields(O.File, Edit);
+      for (const QString &Note : Notes)
         QTextStream(stderr) << "splicewell-cli tag: " << O.File << ": note: " << Note << '\n';
     } catch (const std::exception &E) {
       return Fail(O.File, QString::fromUtf8(E.what()));

@@ -25,10 +25,40 @@ QJsonObject FLACPictureJson(const TFLACPicture &APicture) {
                      {QStringLiteral("size"), qint64(APicture.PictureSize())}};
 }
 
+// The M4A items that are not plain text: numbers, number pairs, flags, pictures, free-form
+// items and items kept as bytes. False for any other field.
+bool M4AItemJson(const TPMKAbstractTagField &AField, QJsonObject &AObject) {
+  if (const auto *C = dynamic_cast<const TPMKM4ACustomField *>(&AField)) {
+    AObject.insert(QStringLiteral("namespace"), C->Namespace());
+    AObject.insert(QStringLiteral("description"), C->Description());
+    AObject.insert(QStringLiteral("text"), C->Content());
+  } else if (const auto *N = dynamic_cast<const TPMKM4AInt16Field *>(&AField)) {
+    AObject.insert(QStringLiteral("value"), N->Content());
+  } else if (const auto *P = dynamic_cast<const TPMKM4ATrackNumberField *>(&AField)) {
+    AObject.insert(QStringLiteral("current"), P->Current());
+    AObject.insert(QStringLiteral("total"), P->Total());
+  } else if (const auto *B = dynamic_cast<const TPMKM4ABooleanField *>(&AField)) {
+    AObject.insert(QStringLiteral("value"), B->Value());
+  } else if (const auto *Covers = dynamic_cast<const TPMKM4APictureContainerAtom *>(&AField)) {
+    QJsonArray Pictures;
+    for (int I = 0; I < Covers->PictureCount(); ++I)
+      Pictures.append(QJsonObject{{QStringLiteral("mime"), Covers->Picture(I)->MIMEType()},
+                                  {QStringLiteral("size"), qint64(Covers->Picture(I)->Data().size())}});
+    AObject.insert(QStringLiteral("pictures"), Pictures);
+  } else if (const auto *U = dynamic_cast<const TPMKM4AUnkownField *>(&AField)) {
+    AObject.insert(QStringLiteral("size"), qint64(U->Data().size()));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 QJsonObject FrameJson(const TPMKAbstractTagField &AField) {
   if (const auto *Picture = dynamic_cast<const TFLACPicture *>(&AField))
     return FLACPictureJson(*Picture);
   QJsonObject O{{QStringLiteral("id"), QString::fromLatin1(AField.Key())}};
+  if (M4AItemJson(AField, O))
+    return O;
   if (const auto *T = dynamic_cast<const TPMKID3v2TextField *>(&AField)) {
     O.insert(QStringLiteral("text"), T->Content());
   } else if (const auto *X = dynamic_cast<const TPMKID3v2TXXXWXXXField *>(&AField)) {

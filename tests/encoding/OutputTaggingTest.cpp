@@ -137,8 +137,8 @@ TEST_F(OutputTagging, JoinedMP3CarriesThePanelValues) {
 TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
   // Every container without a writer yet, and a name that says no container at all (such a
   // file must not get an ID3v2 block in front of it).
-  for (const char *Name : {"joined.wav", "joined.m4a", "joined.wma", "joined.wv", "joined.mpc", "joined.ape",
-                           "joined.aac", "joined.bin"}) {
+  for (const char *Name : {"joined.wav", "joined.wma", "joined.wv", "joined.mpc", "joined.ape", "joined.aac",
+                           "joined.bin"}) {
     SCOPED_TRACE(Name);
     const QString Result = CopyOf("tone.wav", S(Name));
     const QByteArray Before = ReadAll(Result);
@@ -152,16 +152,18 @@ TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
   EXPECT_TRUE(Log().contains(S("ApplyID3AndLyricsTagsToMPEGFileException: Writing tags is not supported for this "
                                "type of file")));
   // The caches of failed writes stay for the main window's clean-up of "*.ID3*".
-  EXPECT_EQ(QDir(TempFolder).entryList({S("*.ID3*")}, QDir::Files).size(), 16);
+  EXPECT_EQ(QDir(TempFolder).entryList({S("*.ID3*")}, QDir::Files).size(), 14);
 
   const QStringList Files = Reports();
   ASSERT_FALSE(Files.isEmpty());
-  // The report of a container without a writer (not of the name no container claims).
+  // The report of one container without a writer (the names of the reports do not sort by time).
   QString Report;
-  for (const QString &File : Files)
-    if (const QString Text = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + File)); Text.contains(S("joined.m4a")))
+  for (const QString &Name : Files) {
+    const QString Text = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + Name));
+    if (Text.startsWith(S("Exception whilst saving file: ") + Work.filePath(S("joined.wav\n"))))
       Report = Text;
-  EXPECT_TRUE(Report.startsWith(S("Exception whilst saving file: ") + Work.path()));
+  }
+  ASSERT_FALSE(Report.isEmpty());
   EXPECT_TRUE(Report.contains(S("\nException: Writing ")));
   EXPECT_TRUE(Report.contains(S("\nException-class: EPMKAudioFileNotSupported\n<callstack-items>\n<item>\n")));
   EXPECT_TRUE(Report.endsWith(S("</callstack-items>\n")));
@@ -173,6 +175,19 @@ TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
     EXPECT_TRUE(Report.contains(S("<procedure>ApplyCachedTags</procedure>")));
     EXPECT_TRUE(Report.contains(S("<class>TOutputTagging</class>\n<procedure>TagResult</procedure>")));
   }
+}
+
+TEST_F(OutputTagging, AnM4AResultThatIsNoMPEG4FileIsLeftAsItWas) {
+  const QString Result = CopyOf("tone.wav", S("joined.m4a"));
+  const QByteArray Before = ReadAll(Result);
+  TSPWTagInformation Tags;
+  Tags.Title = S("Never written");
+  std::vector<TSaveErrorItem> Errors;
+  EXPECT_FALSE(TOutputTagging::TagResult(Result, Tags, QString(), &Errors));
+  EXPECT_EQ(ReadAll(Result), Before);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_TRUE(Errors.front().ExceptionMessage.startsWith(S("Error writing M4A file: Not an MPEG-4 file")))
+      << Errors.front().ExceptionMessage.toStdString();
 }
 
 TEST_F(OutputTagging, FailedMPEGWriteGoesIntoTheErrorList) {
