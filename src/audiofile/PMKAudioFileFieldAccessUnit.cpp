@@ -375,7 +375,9 @@ void TPMKAudioFile::SetFeaturedArtist(const TPMKFeaturedArtistRecord &AValue) {
 
 // ---------------------------------------------------------------- derived
 
-bool TPMKAudioFile::HasPictures() const { return ID3v2Iterator()->APICCount() > 0; }
+bool TPMKAudioFile::HasPictures() const {
+  return ID3v2Iterator()->APICCount() > 0 || FTags.ASF->WMAIterator()->APICCount() > 0;
+}
 bool TPMKAudioFile::HasMultipleComments() const { return ID3v2Iterator()->NumberOfNativeComments() > 0; }
 bool TPMKAudioFile::IsCover() const {
   return !OriginalTitle().isEmpty() || !OriginalArtist().isEmpty() || !OriginalLyricist().isEmpty() ||

@@ -6,7 +6,9 @@
 #include "PMKTagTextUnit.h"
 #include "SWSafeFileUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
+#include "WMATagIteratorUnit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -101,6 +103,25 @@ int Fail(const QString &AFile, const QString &AMessage) {
   return 1;
 }
 
+// What the remapping into ID3v2 leaves out but a converting writer writes again from the cache:
+// without these, naming one field would drop the featured artist, the album identifier and the
+// pictures of the file's own tag.
+void KeepOwnTagExtras(TPMKAudioFile &AFields, const QString &AFolder) {
+  AFields.SetFeaturedArtist(AFields.FeaturedArtist());
+  AFields.SetAlbumID(AFields.AlbumID());
+  if (const auto *ASF = dynamic_cast<const TWMATagIterator *>(AFields.ASFIterator()))
+    for (int I = 0; I < ASF->APICCount(); ++I) {
+      const TPMKID3v2AttachedPictureField *P = ASF->APIC(I);
+      if (!P->GetExists())
+        continue;
+      const QString Saved = P->SavePictureToFilename(AFolder, I, false, true, QStringLiteral("te_"));
+      if (Saved.isEmpty())
+        throw EPMKAudioFile(QStringLiteral("cannot keep the file's pictures"));
+      AFields.AddAPICItemToID3v2List(quint8(P->PictureType()), P->Description(), Saved);
+      QFile::remove(Saved);
+    }
+}
+
 } // namespace
 
 int RunTagCommand(const QStringList &AArgs) {
@@ -160,10 +181,16 @@ int RunTagCommand(const QStringList &AArgs) {
   const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
   const QString ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
   try {
+    // A container's own tag goes whole: the writer below keeps what its mapping does not name.
+    if (O.Clear && Row.Writer && Row.Writer->ClearOwnTag) {
+      TContainedTags All{true, true, true, true, true, true, true, true};
+      Target.ClearTags(O.File, All, false);
+    }
     TPMKAudioFile Fields;
     if (!O.Clear) {
       Fields.LoadFromFile(O.File);
       Fields.RemapTagContentsToID3v2();
+      KeepOwnTagExtras(Fields, Caches.path());
     }
     if (O.Title)
       Fields.SetTitle(*O.Title);
