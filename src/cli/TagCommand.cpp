@@ -119,6 +119,10 @@ void KeepOwnTagExtras(TPMKAudioFile &AFields, const QString &AFolder) {
         throw EPMKAudioFile(QStringLiteral("cannot keep the file's pictures"));
       AFields.AddAPICItemToID3v2List(quint8(P->PictureType()), P->Description(), Saved);
       QFile::remove(Saved);
+      // The file gave the data; the MIME type is the picture's own, not one guessed from a name.
+      TID3v2TagIterator *It = AFields.ID3v2Iterator();
+      if (const int Added = It->FindAPICIndexByTypeAndDescription(P->PictureType(), P->Description()); Added >= 0)
+        It->APIC(Added)->AssignFromAPIC(*P);
     }
 }
 
