@@ -137,8 +137,8 @@ TEST_F(OutputTagging, JoinedMP3CarriesThePanelValues) {
 TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
   // Every container without a writer yet, and a name that says no container at all (such a
   // file must not get an ID3v2 block in front of it).
-  for (const char *Name : {"joined.ogg", "joined.flac", "joined.wav", "joined.m4a", "joined.wv",
-                           "joined.mpc", "joined.ape", "joined.aac", "joined.bin"}) {
+  for (const char *Name : {"joined.ogg", "joined.flac", "joined.wav", "joined.m4a", "joined.wv", "joined.mpc",
+                           "joined.ape", "joined.aac", "joined.bin"}) {
     SCOPED_TRACE(Name);
     const QString Result = CopyOf("tone.wav", S(Name));
     const QByteArray Before = ReadAll(Result);
@@ -156,7 +156,11 @@ TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
 
   const QStringList Files = Reports();
   ASSERT_FALSE(Files.isEmpty());
-  const QString Report = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + Files.last()));
+  // The report of a converting writer's refusal (report names do not sort in writing order).
+  QString Report;
+  for (const QString &F : Files)
+    if (const QString R = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + F)); R.contains(S("/joined.ogg\n")))
+      Report = R;
   EXPECT_TRUE(Report.startsWith(S("Exception whilst saving file: ") + Work.path()));
   EXPECT_TRUE(Report.contains(S("\nException: Writing ")));
   EXPECT_TRUE(Report.contains(S("\nException-class: EPMKAudioFileNotSupported\n<callstack-items>\n<item>\n")));

@@ -43,15 +43,18 @@ std::map<QString, QJsonObject> Reference(const QString &AName) {
 
 // Every attribute as mutagen sees it: name, type and value, in its order.
 QStringList MutagenDump(const QString &AFile) {
-  const TRun R = RunTool(Python, {S("-c"), S("import sys, mutagen.asf as a\n"
-                                              "for k, v in a.ASF(sys.argv[1]).tags: print(k, type(v).__name__, repr(v.value)[:200])"),
-                                  AFile});
+  const TRun R =
+      RunTool(Python, {S("-c"),
+                       S("import sys, mutagen.asf as a\n"
+                         "for k, v in a.ASF(sys.argv[1]).tags: print(k, type(v).__name__, repr(v.value)[:200])"),
+                       AFile});
   EXPECT_EQ(R.Code, 0) << R.Err.toStdString();
   return QString::fromUtf8(R.Out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList Without(QStringList ADump, const QStringList &ANames) {
-  ADump.removeIf([&](const QString &L) { return ANames.contains(L.section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive); });
+  ADump.removeIf(
+      [&](const QString &L) { return ANames.contains(L.section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive); });
   return ADump;
 }
 
@@ -108,12 +111,33 @@ TEST(WMACli, JoinToWMACarriesTheTagsAndWMASourcesNameTheCueTracks) {
   const QString A = Dir.filePath(S("a.wav"));
   const QString B = Dir.filePath(S("b.wav"));
   for (const QString &F : {A, B})
-    ASSERT_EQ(RunTool(S("ffmpeg"), {S("-v"), S("error"), S("-f"), S("lavfi"), S("-i"), S("sine=duration=2"), S("-ac"), S("2"), F}).Code, 0);
+    ASSERT_EQ(RunTool(S("ffmpeg"),
+                      {S("-v"), S("error"), S("-f"), S("lavfi"), S("-i"), S("sine=duration=2"), S("-ac"), S("2"), F})
+                  .Code,
+              0);
   const QString Out = Dir.filePath(S("joined.wma"));
   int Status = -1;
-  Cli({S("join"), S("-o"), Out, S("--format"), S("wma"), S("--title"), S("Jöin ☃ 日本語"), S("--artist"), S("Ärtist"),
-       S("--album"), S("Albüm"), S("--genre"), S("Jazz"), S("--year"), S("2021"), S("--track"), S("3"), S("--comment"),
-       S("Cömment"), A, B},
+  Cli({S("join"),
+       S("-o"),
+       Out,
+       S("--format"),
+       S("wma"),
+       S("--title"),
+       S("Jöin ☃ 日本語"),
+       S("--artist"),
+       S("Ärtist"),
+       S("--album"),
+       S("Albüm"),
+       S("--genre"),
+       S("Jazz"),
+       S("--year"),
+       S("2021"),
+       S("--track"),
+       S("3"),
+       S("--comment"),
+       S("Cömment"),
+       A,
+       B},
       &Status);
   ASSERT_EQ(Status, 0);
 
@@ -125,14 +149,16 @@ TEST(WMACli, JoinToWMACarriesTheTagsAndWMASourcesNameTheCueTracks) {
     EXPECT_TRUE(Dump.contains(S(Line))) << Line << "\n" << Dump.join(QLatin1Char('\n')).toStdString();
 
   const TRun Probe = RunTool(S("ffprobe"), {S("-v"), S("error"), S("-show_format"), S("-of"), S("json"), Out});
-  const QJsonObject ProbeTags = QJsonDocument::fromJson(Probe.Out).object()[S("format")].toObject()[S("tags")].toObject();
+  const QJsonObject ProbeTags =
+      QJsonDocument::fromJson(Probe.Out).object()[S("format")].toObject()[S("tags")].toObject();
   EXPECT_EQ(ProbeTags[S("title")].toString(), S("Jöin ☃ 日本語"));
   EXPECT_EQ(ProbeTags[S("artist")].toString(), S("Ärtist"));
   EXPECT_EQ(ProbeTags[S("album")].toString(), S("Albüm"));
   EXPECT_EQ(ProbeTags[S("track")].toString(), S("3"));
   EXPECT_EQ(RunTool(S("ffmpeg"), {S("-v"), S("error"), S("-i"), Out, S("-f"), S("null"), S("-")}).Err, QByteArray());
   if (HaveTool(S("mediainfo"))) {
-    const QString Info = QString::fromUtf8(RunTool(S("mediainfo"), {S("--Output=General;%Title%|%Performer%|%Album%"), Out}).Out);
+    const QString Info =
+        QString::fromUtf8(RunTool(S("mediainfo"), {S("--Output=General;%Title%|%Performer%|%Album%"), Out}).Out);
     EXPECT_EQ(Info.trimmed(), S("Jöin ☃ 日本語|Ärtist|Albüm"));
   }
   if (HaveTool(S("exiftool"))) {
@@ -145,7 +171,8 @@ TEST(WMACli, JoinToWMACarriesTheTagsAndWMASourcesNameTheCueTracks) {
   Cli({S("join"), S("-o"), Again, S("--format"), S("wave"), S("--cue"), Out, A}, &Status);
   EXPECT_NE(Status, 2);
   const QString Cue = QString::fromUtf8(ReadFile(Dir.filePath(S("again.cue")))).remove(QLatin1Char('\r'));
-  EXPECT_TRUE(Cue.contains(S("  TRACK 01 AUDIO\n    PERFORMER \"Ärtist\"\n    TITLE \"Jöin ☃ 日本語\""))) << Cue.toStdString();
+  EXPECT_TRUE(Cue.contains(S("  TRACK 01 AUDIO\n    PERFORMER \"Ärtist\"\n    TITLE \"Jöin ☃ 日本語\"")))
+      << Cue.toStdString();
 }
 
 TEST(WMACli, TagChangesTheNamedFieldsAndClearRemovesTheRest) {
@@ -153,19 +180,20 @@ TEST(WMACli, TagChangesTheNamedFieldsAndClearRemovesTheRest) {
     GTEST_SKIP() << "ffmpeg, ffprobe or mutagen (python3-mutagen) missing";
   QTemporaryDir Dir;
   const QString F = Dir.filePath(S("t.wma"));
-  ASSERT_EQ(RunTool(S("ffmpeg"), {S("-v"), S("error"), S("-f"), S("lavfi"), S("-i"), S("sine=duration=2"), S("-c:a"), S("wmav2"),
-                                  S("-metadata"), S("title=Before"), S("-metadata"), S("WM/Mood=Calm"), F})
+  ASSERT_EQ(RunTool(S("ffmpeg"), {S("-v"), S("error"), S("-f"), S("lavfi"), S("-i"), S("sine=duration=2"), S("-c:a"),
+                                  S("wmav2"), S("-metadata"), S("title=Before"), S("-metadata"), S("WM/Mood=Calm"), F})
                 .Code,
             0);
   // A picture and a user text, which the mapping does not name but a field edit must keep.
-  ASSERT_EQ(RunTool(Python, {S("-c"), S("import sys, struct, mutagen.asf as a\n"
-                                         "f = a.ASF(sys.argv[1])\n"
-                                         "w = lambda s: s.encode('utf-16-le') + b'\\0\\0'\n"
-                                         "pic = b'\\xff\\xd8\\xff\\xe0' + b'p' * 3000\n"
-                                         "f['WM/Picture'] = [a.ASFByteArrayAttribute(struct.pack('<BI', 3, len(pic)) + "
-                                         "w('image/jpeg') + w('Cover') + pic)]\n"
-                                         "f['WM/Text'] = [a.ASFByteArrayAttribute(w('Note') + w('kept'))]\n"
-                                         "f.save()"),
+  ASSERT_EQ(RunTool(Python, {S("-c"),
+                             S("import sys, struct, mutagen.asf as a\n"
+                               "f = a.ASF(sys.argv[1])\n"
+                               "w = lambda s: s.encode('utf-16-le') + b'\\0\\0'\n"
+                               "pic = b'\\xff\\xd8\\xff\\xe0' + b'p' * 3000\n"
+                               "f['WM/Picture'] = [a.ASFByteArrayAttribute(struct.pack('<BI', 3, len(pic)) + "
+                               "w('image/jpeg') + w('Cover') + pic)]\n"
+                               "f['WM/Text'] = [a.ASFByteArrayAttribute(w('Note') + w('kept'))]\n"
+                               "f.save()"),
                              F})
                 .Code,
             0);
@@ -194,8 +222,8 @@ TEST(WMACli, TagChangesTheNamedFieldsAndClearRemovesTheRest) {
   const QStringList Cleared = MutagenDump(F);
   EXPECT_TRUE(Cleared.contains(S("Author ASFUnicodeAttribute 'Only'")));
   for (const QString &L : Cleared)
-    EXPECT_FALSE(L.startsWith(S("title "), Qt::CaseInsensitive) || L.startsWith(S("WM/Picture")) || L.startsWith(S("WM/Text")) ||
-                 L.startsWith(S("WM/Mood")))
+    EXPECT_FALSE(L.startsWith(S("title "), Qt::CaseInsensitive) || L.startsWith(S("WM/Picture")) ||
+                 L.startsWith(S("WM/Text")) || L.startsWith(S("WM/Mood")))
         << L.toStdString();
   EXPECT_EQ(RunTool(S("ffmpeg"), {S("-v"), S("error"), S("-i"), F, S("-f"), S("s16le"), S("-")}).Out, Pcm);
 }

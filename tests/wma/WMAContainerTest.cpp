@@ -4,11 +4,10 @@
 #include "ASFTestSupport.h"
 #include "PMKAudioFileASFTagUnit.h"
 #include "PMKAudioFileErrorUnit.h"
-#include "PMKAudioFileUnit.h"
 #include "PMKAudioFileID3v2AttachedPictureFrameUnit.h"
+#include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
 #include "WMAManagerManagedUnit.h"
-
 
 #include <gtest/gtest.h>
 
@@ -21,16 +20,21 @@ const QString S(const char *AText) { return QString::fromUtf8(AText); }
 // A file with something in every attribute object: the five classic fields, mapped and unmapped
 // extended attributes, a number, a Boolean, a picture, and a value that belongs to one stream.
 QByteArray TaggedFile(bool AProtected = false) {
-  return File(Basic(
-      {ContentDescription({S("Old title"), S("Old artist"), S("Old copyright"), S("Old comment"), std::nullopt}),
-       ExtendedContentDescription({Text(S("WM/AlbumTitle"), S("Albüm")), Text(S("WM/Genre"), S("Jazz")),
-                                   Text(S("WM/Year"), S("1999")), DWord(S("WM/TrackNumber"), 7),
-                                   DWord(S("WM/Track"), 6), Text(S("M2/ReleaseType"), S("5")),
-                                   Text(S("M2/ReleaseYear"), S("1998")), Text(S("MusicBrainz/Track Id"), S("mb-kept")),
-                                   Text(S("Unmapped/Note"), S("stays ✓")), DWord(S("WM/SharedUserRating"), 75),
-                                   {S("Is_Protected"), 2, U32(AProtected ? 1 : 0)},
-                                   {S("WM/Picture"), 1, Picture(3, S("image/jpeg"), S("old"), JPEG(500))}})},
-      MetadataObject(MetadataID, {{S("DeviceConformanceTemplate"), 0, Wide(S("L2")), 1}}) + Padding(100)));
+  return File(
+      Basic({ContentDescription({S("Old title"), S("Old artist"), S("Old copyright"), S("Old comment"), std::nullopt}),
+             ExtendedContentDescription({Text(S("WM/AlbumTitle"), S("Albüm")),
+                                         Text(S("WM/Genre"), S("Jazz")),
+                                         Text(S("WM/Year"), S("1999")),
+                                         DWord(S("WM/TrackNumber"), 7),
+                                         DWord(S("WM/Track"), 6),
+                                         Text(S("M2/ReleaseType"), S("5")),
+                                         Text(S("M2/ReleaseYear"), S("1998")),
+                                         Text(S("MusicBrainz/Track Id"), S("mb-kept")),
+                                         Text(S("Unmapped/Note"), S("stays ✓")),
+                                         DWord(S("WM/SharedUserRating"), 75),
+                                         {S("Is_Protected"), 2, U32(AProtected ? 1 : 0)},
+                                         {S("WM/Picture"), 1, Picture(3, S("image/jpeg"), S("old"), JPEG(500))}})},
+            MetadataObject(MetadataID, {{S("DeviceConformanceTemplate"), 0, Wide(S("L2")), 1}}) + Padding(100)));
 }
 
 std::vector<TASFAttributeRecord> Records(const QString &AName) {
