@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 seconds=${SW_FUZZ_SECONDS:-5}
 build_dir=${SW_FUZZ_BUILD_DIR:-build-fuzz}
 
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DSW_FUZZ=ON -DSW_BUILD_GUI=OFF -DSW_BUILD_TESTS=OFF \
-  -DSW_BUILD_BENCH=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DSW_FUZZ=ON -DSW_WERROR=ON -DSW_BUILD_GUI=OFF \
+  -DSW_BUILD_TESTS=OFF -DSW_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)" --target fuzz_all
 
 # Every target runs, and every target has seeds: a new target without a folder of seeds fails here.
