@@ -6,7 +6,9 @@
 #include "PMKTagTextUnit.h"
 #include "SWSafeFileUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
+#include "WMATagIteratorUnit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -127,6 +129,29 @@ int Fail(const QString &AFile, const QString &AMessage) {
   return 1;
 }
 
+// What the remapping into ID3v2 leaves out but a converting writer writes again from the cache:
+// without these, naming one field would drop the featured artist, the album identifier and the
+// pictures of the file's own tag.
+void KeepOwnTagExtras(TPMKAudioFile &AFields, const QString &AFolder) {
+  AFields.SetFeaturedArtist(AFields.FeaturedArtist());
+  AFields.SetAlbumID(AFields.AlbumID());
+  if (const auto *ASF = dynamic_cast<const TWMATagIterator *>(AFields.ASFIterator()))
+    for (int I = 0; I < ASF->APICCount(); ++I) {
+      const TPMKID3v2AttachedPictureField *P = ASF->APIC(I);
+      if (!P->GetExists())
+        continue;
+      const QString Saved = P->SavePictureToFilename(AFolder, I, false, true, QStringLiteral("te_"));
+      if (Saved.isEmpty())
+        throw EPMKAudioFile(QStringLiteral("cannot keep the file's pictures"));
+      AFields.AddAPICItemToID3v2List(quint8(P->PictureType()), P->Description(), Saved);
+      QFile::remove(Saved);
+      // The file gave the data; the MIME type is the picture's own, not one guessed from a name.
+      TID3v2TagIterator *It = AFields.ID3v2Iterator();
+      if (const int Added = It->FindAPICIndexByTypeAndDescription(P->PictureType(), P->Description()); Added >= 0)
+        It->APIC(Added)->AssignFromAPIC(*P);
+    }
+}
+
 } // namespace
 
 int RunTagCommand(const QStringList &AArgs) {
@@ -187,6 +212,7 @@ int RunTagCommand(const QStringList &AArgs) {
     if (!O.Clear) {
       Fields.LoadFromFile(O.File);
       Fields.RemapTagContentsToID3v2();
+      KeepOwnTagExtras(Fields, Caches.path());
     }
     if (O.Title)
       Fields.SetTitle(*O.Title);

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 #include "CliFiles.h"
 #include "PMKAudioFileUnit.h"
+#include "WMATagIteratorUnit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,14 +92,33 @@ QJsonObject FrameJson(const TPMKAbstractTagField &AField) {
     O.insert(QStringLiteral("size"), qint64(D->Data().size()));
   } else if (const auto *V = dynamic_cast<const TPMKAbstractTextField *>(&AField)) {
     O.insert(QStringLiteral("text"), V->Content());
+  } else if (const auto *N = dynamic_cast<const TPMKAbstractValueField *>(&AField)) {
+    O.insert(QStringLiteral("value"), N->Content());
   }
   return O;
+}
+
+// The ASF tag keeps its pictures and user texts in its iterator, beside its field list.
+void AddASFIteratorItems(const TPMKAbstractTagClass &ATag, QJsonArray &AItems) {
+  const auto *It = dynamic_cast<const TWMATagIterator *>(ATag.TagIterator());
+  if (!It)
+    return;
+  const auto Item = [](const TPMKAbstractTagField &AField, const char *AName) {
+    QJsonObject O = FrameJson(AField);
+    O.insert(QStringLiteral("id"), QLatin1String(AName));
+    return O;
+  };
+  for (int I = 0; I < It->APICCount(); ++I)
+    AItems.append(Item(*It->APIC(I), "WM/Picture"));
+  for (int I = 0; I < It->TXXXCount(); ++I)
+    AItems.append(Item(*It->TXXX(I), "WM/Text"));
 }
 
 QJsonArray FieldsJson(const TPMKAbstractTagClass &ATag) {
   QJsonArray A;
   for (const auto &F : ATag.TagList())
     A.append(FrameJson(*F));
+  AddASFIteratorItems(ATag, A);
   return A;
 }
 
