@@ -3,6 +3,7 @@
 // The compressed files come from the encoders the join runs (mpcenc, wavpack, jmac), each copy
 // with a tag of its own.
 #include "PMKAudioFileUnit.h"
+#include "PMKWAVFileUnit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,6 @@
 #include "MPEGFileFactsUnit.h"
 
+#include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKAudioFileUnit.h"
 
 TMPEGFileFacts TMPEGFileFacts::Load(TPMKAudioFile &AAudioFile, const QString &AFilename) {

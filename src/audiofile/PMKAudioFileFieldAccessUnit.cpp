@@ -1,11 +1,10 @@
 #include "PMKAudioFileUnit.h"
 
 #include "PMKAudioFileID3v2PropertyGetterUnit.h"
+#include "PMKClassHelperUnit.h"
 #include "PMKTagTextUnit.h"
 
 namespace {
-
-using T = TPMKAudioFileFileTypes;
 
 constexpr int RestrictNoWave = 1;
 constexpr int RestrictNoWaveM4A = 2;
@@ -17,176 +16,119 @@ QString CustomTXXX(int ANumber) { return QStringLiteral("#Morvat Custom Field %1
 
 // ---------------------------------------------------------------- priority
 
-std::vector<TPMKAudioFile::TTagSource> TPMKAudioFile::APEPriority() const {
-  if (FGiveAPE2Priority)
-    return {TTagSource::APEv2, TTagSource::ID3v2};
-  return {TTagSource::ID3v2, TTagSource::APEv2};
-}
-
-std::vector<TPMKAudioFile::TTagSource> TPMKAudioFile::TextOrder() const {
-  using S = TTagSource;
-  std::vector<S> Order;
-  switch (FActiveFileType) {
-  case T::aftMPEG:
-  case T::aftMonkey:
-  case T::aftAAC:
-  case T::aftWavePack:
-  case T::aftID3v2Cache:
-    Order = APEPriority();
-    Order.insert(Order.end(), {S::Lyrics3, S::ID3v1});
-    if (FActiveFileType == T::aftID3v2Cache)
-      Order.insert(Order.end(), {S::Vorbis, S::M4A});
-    return Order;
-  case T::aftOGG:
-  case T::aftFLAC:
-    return {S::Vorbis};
-  case T::aftMPEGPlus:
-    return {S::APEv2, S::ID3v1};
-  case T::aftWMA:
-    return {S::ASF};
-  case T::aftM4A:
-    return {S::M4A};
-  case T::aftLyrics3Cache:
-    return {S::Lyrics3};
-  case T::aftWAVE:
-    return {S::WAVE};
-  default:
-    return {};
+template <typename TVisit>
+void TPMKAudioFile::ForEachGetter(std::span<const TPMKTagSource> AOrder, TVisit AVisit) const {
+  for (const TPMKTagSource S : AOrder) {
+    if (S != TPMKTagSource::ID3v2ThenAPEv2) {
+      if (AVisit(S))
+        return;
+      continue;
+    }
+    const TPMKTagSource First = FGiveAPE2Priority ? TPMKTagSource::APEv2 : TPMKTagSource::ID3v2;
+    const TPMKTagSource Second = FGiveAPE2Priority ? TPMKTagSource::ID3v2 : TPMKTagSource::APEv2;
+    if (AVisit(First) || AVisit(Second))
+      return;
   }
 }
 
-std::vector<TPMKAudioFile::TTagSource> TPMKAudioFile::NumberOrder() const {
-  using S = TTagSource;
-  switch (FActiveFileType) {
-  case T::aftOGG:
-  case T::aftFLAC:
-    return {S::Vorbis};
-  case T::aftWMA:
-    return {S::ASF};
-  case T::aftID3v2Cache:
-    return {S::ID3v2, S::APEv2, S::M4A, S::Vorbis, S::ASF};
-  case T::aftM4A:
-    return {S::M4A};
-  case T::aftWAVE:
-    return {S::WAVE};
-  default:
-    return APEPriority();
-  }
-}
-
-std::vector<TPMKAudioFile::TTagSource> TPMKAudioFile::DateOrder() const {
-  using S = TTagSource;
-  switch (FActiveFileType) {
-  case T::aftOGG:
-  case T::aftFLAC:
-    return {S::Vorbis};
-  case T::aftWMA:
-    return {S::ASF};
-  case T::aftID3v2Cache:
-    return {S::ID3v2, S::APEv2, S::ASF, S::Vorbis, S::M4A, S::WAVE};
-  case T::aftM4A:
-    return {S::M4A};
-  case T::aftWAVE:
-    return {S::WAVE};
-  default:
-    return APEPriority();
-  }
-}
-
-TPMKAudioFileAbstractPropertyGetter *TPMKAudioFile::Getter(TTagSource ASource) const {
-  switch (ASource) {
-  case TTagSource::ID3v2:
-    return FID3v2Tag->PropertyGetter();
-  case TTagSource::APEv2:
-    return FAPEv2Tag->PropertyGetter();
-  case TTagSource::Vorbis:
-    return FVorbisTag->PropertyGetter();
-  case TTagSource::M4A:
-    return FM4ATag->PropertyGetter();
-  case TTagSource::ASF:
-    return FASFTag->PropertyGetter();
-  case TTagSource::WAVE:
-    return FWAVTag->PropertyGetter();
-  default:
+TPMKAudioFileAbstractPropertyGetter *TPMKAudioFile::Getter(TPMKTagSource ASource) const {
+  // Lyrics3v2 and ID3v1 are asked by key, not through a getter.
+  if (ASource == TPMKTagSource::Lyrics3 || ASource == TPMKTagSource::ID3v1)
     return nullptr;
-  }
+  const TPMKAbstractTagClass *Tag = FTags.Tag(ASource);
+  return Tag ? Tag->PropertyGetter() : nullptr;
 }
 
 QString TPMKAudioFile::TextRule(TGetterText AGet, const char *ALyrics3Key, const char *AID3v1Key,
                                 int ARestriction) const {
+  QString Found;
   try {
-    for (const TTagSource S : TextOrder()) {
+    ForEachGetter(FActiveRow->TextOrder, [&](TPMKTagSource S) {
       QString V;
-      if (S == TTagSource::Lyrics3) {
+      if (S == TPMKTagSource::Lyrics3) {
         if (ALyrics3Key)
-          V = FLyrics3Tag->GetContentByKey(QLatin1String(ALyrics3Key));
-      } else if (S == TTagSource::ID3v1) {
+          V = FTags.Lyrics3->GetContentByKey(QLatin1String(ALyrics3Key));
+      } else if (S == TPMKTagSource::ID3v1) {
         if (AID3v1Key)
-          V = FID3v1Tag->GetContentByKey(QLatin1String(AID3v1Key));
-      } else if ((S == TTagSource::WAVE && ARestriction >= RestrictNoWave) ||
-                 (S == TTagSource::M4A && ARestriction >= RestrictNoWaveM4A)) {
-        continue;
+          V = FTags.ID3v1->GetContentByKey(QLatin1String(AID3v1Key));
+      } else if ((S == TPMKTagSource::WAVE && ARestriction >= RestrictNoWave) ||
+                 (S == TPMKTagSource::M4A && ARestriction >= RestrictNoWaveM4A)) {
+        return false;
       } else if (TPMKAudioFileAbstractPropertyGetter *G = Getter(S)) {
         V = (G->*AGet)();
       }
-      if (!V.isEmpty())
-        return TPMKTagText::Trim(V);
-    }
+      if (V.isEmpty())
+        return false;
+      Found = TPMKTagText::Trim(V);
+      return true;
+    });
   } catch (const std::exception &) {
+    return {};
   }
-  return {};
+  return Found;
 }
 
 qint32 TPMKAudioFile::NumberRule(TGetterNumber AGet, qint32 AAbsent, bool ANonPositiveAbsent) const {
-  for (const TTagSource S : NumberOrder())
-    if (TPMKAudioFileAbstractPropertyGetter *G = Getter(S)) {
-      const qint32 V = (G->*AGet)();
-      if (ANonPositiveAbsent ? V > 0 : V != AAbsent)
-        return V;
-    }
-  return AAbsent;
+  qint32 Found = AAbsent;
+  ForEachGetter(FActiveRow->NumberOrder, [&](TPMKTagSource S) {
+    TPMKAudioFileAbstractPropertyGetter *G = Getter(S);
+    if (!G)
+      return false;
+    const qint32 V = (G->*AGet)();
+    if (ANonPositiveAbsent ? V <= 0 : V == AAbsent)
+      return false;
+    Found = V;
+    return true;
+  });
+  return Found;
 }
 
 QString TPMKAudioFile::CustomRule(TGetterText AGet) const {
-  for (const TTagSource S : NumberOrder())
-    if (TPMKAudioFileAbstractPropertyGetter *G = Getter(S)) {
-      const QString V = (G->*AGet)();
-      if (!V.isEmpty())
-        return V;
-    }
-  return {};
+  QString Found;
+  ForEachGetter(FActiveRow->NumberOrder, [&](TPMKTagSource S) {
+    TPMKAudioFileAbstractPropertyGetter *G = Getter(S);
+    if (!G)
+      return false;
+    Found = (G->*AGet)();
+    return !Found.isEmpty();
+  });
+  return Found;
 }
 
 TPMKAudioFileDateRecord TPMKAudioFile::DateRule(TGetterDate AGet) const {
-  for (const TTagSource S : DateOrder())
-    if (TPMKAudioFileAbstractPropertyGetter *G = Getter(S)) {
-      const TPMKAudioFileDateRecord V = (G->*AGet)();
-      if (!TPMKAudioFileHelper::GetDateIsEmpty(V))
-        return V;
-    }
-  return {};
+  TPMKAudioFileDateRecord Found;
+  ForEachGetter(FActiveRow->DateOrder, [&](TPMKTagSource S) {
+    TPMKAudioFileAbstractPropertyGetter *G = Getter(S);
+    if (!G)
+      return false;
+    const TPMKAudioFileDateRecord V = (G->*AGet)();
+    if (TPMKAudioFileHelper::GetDateIsEmpty(V))
+      return false;
+    Found = V;
+    return true;
+  });
+  return Found;
 }
 
 // ---------------------------------------------------------------- frame writers
 
 void TPMKAudioFile::WriteTextFrame(const QByteArray &AKey, const QString &AValue) {
-  TPMKID3v2TextField *First = FID3v2Tag->TextFrame(AKey);
+  TPMKID3v2TextField *First = FTags.ID3v2->TextFrame(AKey);
   if (!First) {
-    FID3v2Tag->AddTagItem(std::make_unique<TPMKID3v2TextField>(AKey, AValue));
+    FTags.ID3v2->AddTagItem(std::make_unique<TPMKID3v2TextField>(AKey, AValue));
     return;
   }
   First->SetContent(AValue);
   // A second frame of the same field would keep showing the old value in other programs.
-  for (const TPMKID3v2TextField *Other = nullptr;
-       (Other = FID3v2Tag->TextFrameAfter(First)) != nullptr;)
-    FID3v2Tag->DeleteField(Other);
+  for (const TPMKID3v2TextField *Other = nullptr; (Other = FTags.ID3v2->TextFrameAfter(First)) != nullptr;)
+    FTags.ID3v2->DeleteField(Other);
 }
 
 void TPMKAudioFile::WriteStandardComment(const QString &AValue) {
   // The comment frame every other program shows: empty description, language "eng".
   TPMKID3v2CommentField *F = ID3v2Iterator()->FindCOMMFrame(QString());
   if (!F) {
-    FID3v2Tag->AddTagItem(std::make_unique<TPMKID3v2CommentField>("eng", QString(), AValue));
+    FTags.ID3v2->AddTagItem(std::make_unique<TPMKID3v2CommentField>("eng", QString(), AValue));
     return;
   }
   F->SetLanguage("eng");
@@ -194,7 +136,7 @@ void TPMKAudioFile::WriteStandardComment(const QString &AValue) {
 }
 
 void TPMKAudioFile::WriteURLFrame(const QByteArray &AKey, const QString &AValue) {
-  for (const auto &F : FID3v2Tag->TagList())
+  for (const auto &F : FTags.ID3v2->TagList())
     if (F->Key().compare(AKey, Qt::CaseInsensitive) == 0)
       if (auto *W = dynamic_cast<TPMKID3v2WebField *>(F.get())) {
         W->SetURL(AValue.toLatin1());
@@ -202,17 +144,17 @@ void TPMKAudioFile::WriteURLFrame(const QByteArray &AKey, const QString &AValue)
       }
   auto W = std::make_unique<TPMKID3v2WebField>(AKey);
   W->SetURL(AValue.toLatin1());
-  FID3v2Tag->AddTagItem(std::move(W));
+  FTags.ID3v2->AddTagItem(std::move(W));
 }
 
 void TPMKAudioFile::AddTXXXItemToID3v2List(const QString &ADescription, const QString &AValue) {
-  FID3v2Tag->EnsureTXXXFrame(ADescription)->SetContent(AValue);
+  FTags.ID3v2->EnsureTXXXFrame(ADescription)->SetContent(AValue);
 }
 
 void TPMKAudioFile::AddTXXXItemToID3v2List(const QString &ADescription, qint32 AValue) {
   if (AValue == 0) {
     if (TPMKID3v2TXXXWXXXField *F = ID3v2Iterator()->FindTXXXFrame(ADescription))
-      FID3v2Tag->DeleteField(F);
+      FTags.ID3v2->DeleteField(F);
     return;
   }
   AddTXXXItemToID3v2List(ADescription, QString::number(AValue));
@@ -226,7 +168,7 @@ void TPMKAudioFile::AddUFIDItemToID3v2List(const QString &ADescription, const QS
   auto U = std::make_unique<TPMKID3v2UFIDField>("UFID");
   U->SetOwnerID(ADescription);
   U->SetContent(AValue);
-  FID3v2Tag->AddTagItem(std::move(U));
+  FTags.ID3v2->AddTagItem(std::move(U));
 }
 
 void TPMKAudioFile::AddCOMMItemToID3v2List(const QString &ADescription, const QString &AValue) {
@@ -237,7 +179,7 @@ void TPMKAudioFile::WriteCOMM(const QString &ADescription, const QString &AValue
   if (TPMKID3v2CommentField *F = ID3v2Iterator()->FindCOMMFrame(ADescription))
     F->SetContent(AValue);
   else
-    FID3v2Tag->AddTagItem(std::make_unique<TPMKID3v2CommentField>("ENG", ADescription, AValue));
+    FTags.ID3v2->AddTagItem(std::make_unique<TPMKID3v2CommentField>("ENG", ADescription, AValue));
 }
 
 void TPMKAudioFile::WriteUSLT(const QString &AValue) {
@@ -249,11 +191,11 @@ void TPMKAudioFile::WriteUSLT(const QString &AValue) {
   U->SetLanguage("ENG");
   U->SetDescription(QStringLiteral("Unsynchronized Lyrics"));
   U->SetContent(AValue);
-  FID3v2Tag->AddTagItem(std::move(U));
+  FTags.ID3v2->AddTagItem(std::move(U));
 }
 
 void TPMKAudioFile::WriteTrackPart(const QByteArray &AKey, bool ACurrent, qint32 AValue) {
-  TPMKID3v2TextField *F = FID3v2Tag->TextFrame(AKey);
+  TPMKID3v2TextField *F = FTags.ID3v2->TextFrame(AKey);
   TPMKAudioFileTrackRecord R = F ? TPMKAudioFileHelper::SplitTrackIntoParts(F->Content()) : TPMKAudioFileTrackRecord{};
   (ACurrent ? R.Current : R.Total) = AValue;
   // An absent part is never written as "-1" on its own: the frame is then emptied.
@@ -273,7 +215,7 @@ void TPMKAudioFile::AddAPICItemToID3v2List(quint8 AType, const QString &ADescrip
   P->SetPictureType(AType);
   P->SetDescription(ADescription);
   P->LoadPictureFromFile(AFilename);
-  FID3v2Tag->AddTagItem(std::move(P));
+  FTags.ID3v2->AddTagItem(std::move(P));
 }
 
 // ---------------------------------------------------------------- text fields
@@ -352,7 +294,7 @@ TPMKAudioFileDateRecord TPMKAudioFile::ReleaseDate() const {
   const TPMKAudioFileDateRecord D = DateRule(&TPMKAudioFileAbstractPropertyGetter::GetReleaseDate);
   if (!TPMKAudioFileHelper::GetDateIsEmpty(D))
     return D;
-  return TPMKAudioFileHelper::GetDateItem(FID3v1Tag->GetContentByKey(QStringLiteral("Year")));
+  return TPMKAudioFileHelper::GetDateItem(FTags.ID3v1->GetContentByKey(QStringLiteral("Year")));
 }
 
 // ---------------------------------------------------------------- numbers
@@ -361,7 +303,7 @@ qint32 TPMKAudioFile::CurrentTrack() const {
   const qint32 V = NumberRule(&TPMKAudioFileAbstractPropertyGetter::GetCurrentTrack, -1, false);
   if (V != -1)
     return V;
-  return FID3v1Tag->GetContentByKeyAsInteger(QStringLiteral("Track"));
+  return FTags.ID3v1->GetContentByKeyAsInteger(QStringLiteral("Track"));
 }
 qint32 TPMKAudioFile::TotalTrack() const {
   return NumberRule(&TPMKAudioFileAbstractPropertyGetter::GetTotalTrack, -1, false);
@@ -403,9 +345,9 @@ void TPMKAudioFile::SetRating(qint32 AValue) {
   if (TPMKID3v2POPMField *P = It->FindPOPMFrame(QStringLiteral("Default")))
     P->SetRating(Byte);
   else
-    FID3v2Tag->AddTagItem(std::make_unique<TPMKID3v2POPMField>("Default", Byte));
-  FID3v2Tag->DeleteMorvatRatingTXXX();
-  FID3v2Tag->ConvertRatingToMMJB();
+    FTags.ID3v2->AddTagItem(std::make_unique<TPMKID3v2POPMField>("Default", Byte));
+  FTags.ID3v2->DeleteMorvatRatingTXXX();
+  FTags.ID3v2->ConvertRatingToMMJB();
   if (AValue != 0)
     return;
   for (int I = 0; I < It->POPMCount(); ++I)
@@ -414,7 +356,7 @@ void TPMKAudioFile::SetRating(qint32 AValue) {
     const QString W = C->Content().toUpper();
     for (const char *Word : {"EXCELLENT", "VERY GOOD", "GOOD", "FAIR", "POOR", "BAD TASTE"})
       if (W == QLatin1String(Word)) {
-        FID3v2Tag->DeleteMMJBRating();
+        FTags.ID3v2->DeleteMMJBRating();
         break;
       }
   }
@@ -432,27 +374,32 @@ void TPMKAudioFile::SetFeaturedArtist(const TPMKFeaturedArtistRecord &AValue) {
 
 // ---------------------------------------------------------------- derived
 
-bool TPMKAudioFile::HasPictures() const { return ID3v2Iterator()->APICCount() > 0; }
+bool TPMKAudioFile::HasPictures() const {
+  return ID3v2Iterator()->APICCount() > 0 || (FTags.Vorbis->Exists() && FTags.Vorbis->HasPictures()) ||
+         FTags.M4A->M4AIterator()->APICCount() > 0 || FTags.ASF->WMAIterator()->APICCount() > 0;
+}
 bool TPMKAudioFile::HasMultipleComments() const { return ID3v2Iterator()->NumberOfNativeComments() > 0; }
 bool TPMKAudioFile::IsCover() const {
   return !OriginalTitle().isEmpty() || !OriginalArtist().isEmpty() || !OriginalLyricist().isEmpty() ||
          OriginalRecordingDate().Year > 0;
 }
-bool TPMKAudioFile::HasConvertedMultipleArtists() const { return FID3v2Tag->HasConvertedMultipleArtists(); }
-bool TPMKAudioFile::OldFeaturedArtistConverted() const { return FID3v2Tag->FeaturedArtistConverted(); }
+bool TPMKAudioFile::HasConvertedMultipleArtists() const { return FTags.ID3v2->HasConvertedMultipleArtists(); }
+bool TPMKAudioFile::OldFeaturedArtistConverted() const { return FTags.ID3v2->FeaturedArtistConverted(); }
+
+QString TPMKAudioFile::ReplayText(const QString &AName) const {
+  if (FActiveRow->OwnTag == &TContainedTags::VorbisComments)
+    return FTags.Vorbis->GetContentByKey(AName);
+  QString Text;
+  if (FTags.ID3v2->Exists())
+    if (const TPMKID3v2TXXXWXXXField *F = ID3v2Iterator()->FindTXXXFrame(AName))
+      Text = F->Content();
+  if (Text.isEmpty() && FTags.APEv2->Exists())
+    Text = FTags.APEv2->GetContentByKey(AName);
+  return Text;
+}
 
 double TPMKAudioFile::ReplayValue(const char *AName) const {
-  const QString Name = QLatin1String(AName);
-  QString Text;
-  if (FActiveFileType == T::aftOGG || FActiveFileType == T::aftFLAC) {
-    Text = FVorbisTag->GetContentByKey(Name);
-  } else {
-    if (FID3v2Tag->Exists())
-      if (const TPMKID3v2TXXXWXXXField *F = ID3v2Iterator()->FindTXXXFrame(Name))
-        Text = F->Content();
-    if (Text.isEmpty() && FAPEv2Tag->Exists())
-      Text = FAPEv2Tag->GetContentByKey(Name);
-  }
+  QString Text = ReplayText(QLatin1String(AName));
   if (Text.isEmpty())
     return 0.0;
   Text.remove(QLatin1String(" dB"));
@@ -467,16 +414,16 @@ double TPMKAudioFile::ReplayTrackPeak() const { return ReplayValue("REPLAYGAIN_T
 double TPMKAudioFile::ReplayAlbumPeak() const { return ReplayValue("REPLAYGAIN_ALBUM_PEAK"); }
 
 bool TPMKAudioFile::ID3v2TrackGain() const {
-  return FID3v2Tag->Exists() && ID3v2Iterator()->FindTXXXFrame(QStringLiteral("REPLAYGAIN_TRACK_GAIN"));
+  return FTags.ID3v2->Exists() && ID3v2Iterator()->FindTXXXFrame(QStringLiteral("REPLAYGAIN_TRACK_GAIN"));
 }
 bool TPMKAudioFile::ID3v2AlbumGain() const {
-  return FID3v2Tag->Exists() && ID3v2Iterator()->FindTXXXFrame(QStringLiteral("REPLAYGAIN_ALBUM_GAIN"));
+  return FTags.ID3v2->Exists() && ID3v2Iterator()->FindTXXXFrame(QStringLiteral("REPLAYGAIN_ALBUM_GAIN"));
 }
 bool TPMKAudioFile::ID3v2TrackPeak() const {
-  return FID3v2Tag->Exists() && ID3v2Iterator()->FindTXXXFrame(QStringLiteral("REPLAYGAIN_TRACK_PEAK"));
+  return FTags.ID3v2->Exists() && ID3v2Iterator()->FindTXXXFrame(QStringLiteral("REPLAYGAIN_TRACK_PEAK"));
 }
 bool TPMKAudioFile::ID3v2AlbumPeak() const {
-  return FID3v2Tag->Exists() && ID3v2Iterator()->FindTXXXFrame(QStringLiteral("REPLAYGAIN_ALBUM_PEAK"));
+  return FTags.ID3v2->Exists() && ID3v2Iterator()->FindTXXXFrame(QStringLiteral("REPLAYGAIN_ALBUM_PEAK"));
 }
 
 QString TPMKAudioFile::OptimalAlbumSortOrder() const {
@@ -510,6 +457,8 @@ int TPMKAudioFile::GetOptimalArtistPictureID() const {
   return -1;
 }
 
+QString TPMKAudioFile::ListTitle() const { return TPMKClassHelper::GetTitleString(Title(), SubTitle(), Remix()); }
+
 QString TPMKAudioFile::GetFirstNativeComment() const {
   const TID3v2TagIterator *It = ID3v2Iterator();
   for (int I = 0; I < It->COMMCount(); ++I)
@@ -520,25 +469,25 @@ QString TPMKAudioFile::GetFirstNativeComment() const {
   return {};
 }
 
-QString TPMKAudioFile::iTunesTSO2() const { return FID3v2Tag->iTunesTSO2(); }
+QString TPMKAudioFile::iTunesTSO2() const { return FTags.ID3v2->iTunesTSO2(); }
 void TPMKAudioFile::SetiTunesTSO2(const QString &AContent) { WriteTextFrame("TSO2", AContent); }
 
 void TPMKAudioFile::UpdatePCNT(qint64 AValue) {
-  if (!FID3v2Tag->Exists())
+  if (!FTags.ID3v2->Exists())
     CopyID3v1ToID3v2(true);
-  FID3v2Tag->SetPCNT(AValue);
+  FTags.ID3v2->SetPCNT(AValue);
 }
 
 void TPMKAudioFile::ClearComments(bool ANativeOnly) {
-  FID3v2Tag->ClearComments(ANativeOnly);
-  FID3v2Tag->DeleteMorvatComment();
+  FTags.ID3v2->ClearComments(ANativeOnly);
+  FTags.ID3v2->DeleteMorvatComment();
 }
-void TPMKAudioFile::ClearPictures() { FID3v2Tag->ClearPictures(); }
-void TPMKAudioFile::ClearTXXX() { FID3v2Tag->ClearTXXX(); }
-void TPMKAudioFile::ClearPRIV() { FID3v2Tag->ClearPRIV(); }
-void TPMKAudioFile::ClearPCNT() { FID3v2Tag->ClearPCNT(); }
-void TPMKAudioFile::ClearID3v1Comment() { FID3v1Tag->SetContentByKey(QStringLiteral("Comment"), QString()); }
-void TPMKAudioFile::ClearID3v1Track() { FID3v1Tag->SetContentByKeyAsInteger(QStringLiteral("Track"), 0); }
+void TPMKAudioFile::ClearPictures() { FTags.ID3v2->ClearPictures(); }
+void TPMKAudioFile::ClearTXXX() { FTags.ID3v2->ClearTXXX(); }
+void TPMKAudioFile::ClearPRIV() { FTags.ID3v2->ClearPRIV(); }
+void TPMKAudioFile::ClearPCNT() { FTags.ID3v2->ClearPCNT(); }
+void TPMKAudioFile::ClearID3v1Comment() { FTags.ID3v1->SetContentByKey(QStringLiteral("Comment"), QString()); }
+void TPMKAudioFile::ClearID3v1Track() { FTags.ID3v1->SetContentByKeyAsInteger(QStringLiteral("Track"), 0); }
 
 void TPMKAudioFile::ClearExternalIDTags() {
   SetAcoustID_ID(QString());

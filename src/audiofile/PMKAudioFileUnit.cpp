@@ -1,70 +1,67 @@
 #include "PMKAudioFileUnit.h"
 
-#include "PMKAudioFileRewriteUnit.h"
-#include "PMKClassHelperUnit.h"
+#include "PMKAudioFileASFTagUnit.h"
+#include "PMKAudioFileFLACFileUnit.h"
+#include "PMKAudioFileMPEGFileUnit.h"
+#include "PMKContainerRegistryUnit.h"
 #include "SWSafeFileUnit.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+TPMKTagSet::TPMKTagSet()
+    : ID3v1(std::make_unique<TPMKID3v1Tag>()), ID3v2(std::make_unique<TPMKAudioFileID3v2TagClass>()),
+      APEv2(std::make_unique<TPMKAPEv2Tag>()), Lyrics3(std::make_unique<TPMKLyrics3v2Tag>()),
+      Vorbis(std::make_unique<TPMKAudioFileVorbisCommentTag>()), ASF(std::make_unique<TPMKAudioFileASFTag>()),
+      M4A(std::make_unique<TM4ATag>()), WAV(std::make_unique<TPMKWavTag>()) {}
+
+TPMKTagSet::~TPMKTagSet() = default;
+
+TPMKAbstractTagClass *TPMKTagSet::Tag(TPMKTagSource ASource) const {
+  switch (ASource) {
+  case TPMKTagSource::ID3v2:
+    return ID3v2.get();
+  case TPMKTagSource::APEv2:
+    return APEv2.get();
+  case TPMKTagSource::Lyrics3:
+    return Lyrics3.get();
+  case TPMKTagSource::ID3v1:
+    return ID3v1.get();
+  case TPMKTagSource::Vorbis:
+    return Vorbis.get();
+  case TPMKTagSource::M4A:
+    return M4A.get();
+  case TPMKTagSource::ASF:
+    return ASF.get();
+  case TPMKTagSource::WAVE:
+    return WAV.get();
+  case TPMKTagSource::ID3v2ThenAPEv2:
+    break;
+  }
+  return nullptr;
+}
+
 TPMKAudioFile::TPMKAudioFile(bool AGiveAPE2Priority, bool AFastScanID3v2, bool ASaveTrueID3v24)
-    : FGiveAPE2Priority(AGiveAPE2Priority), FFastScanID3v2(AFastScanID3v2), FSaveTrueID3v24(ASaveTrueID3v24),
-      FFLACFile(std::make_unique<TPMKAudioFileFLACFile>()), FMPEGFile(std::make_unique<TPMKAudioFileMPEGFile>()),
-      FMPCFile(std::make_unique<TPMKAudioFileMPCFile>()), FOGGFile(std::make_unique<TPMKAudioFileOGGVorbisFile>()),
-      FWMAFile(std::make_unique<TPMKAudioFileWMAFile>()), FM4AFile(std::make_unique<TM4AFile>()),
-      FMonkeyFile(std::make_unique<TPMKAudioFileMonkeyFile>()),
-      FWavePackFile(std::make_unique<TPMKAudioFileWavePackFile>()),
-      FUnknownFile(std::make_unique<TPMKAudioFileUnknownFile>()), FWAVFile(std::make_unique<TPMKWAVFile>()),
-      FAACFile(std::make_unique<TPMKAACFile>()), FID3v1Tag(std::make_unique<TPMKID3v1Tag>()),
-      FID3v2Tag(std::make_unique<TPMKAudioFileID3v2TagClass>()), FAPEv2Tag(std::make_unique<TPMKAPEv2Tag>()),
-      FLyrics3Tag(std::make_unique<TPMKLyrics3v2Tag>()), FVorbisTag(std::make_unique<TPMKAudioFileVorbisCommentTag>()),
-      FASFTag(std::make_unique<TPMKAudioFileASFTag>()), FM4ATag(std::make_unique<TM4ATag>()),
-      FWAVTag(std::make_unique<TPMKWavTag>()) {
-  TID3v2TagModes Modes = FID3v2Tag->ID3v2TagModes();
+    : FActiveRow(&TPMKContainerRegistry::Unknown()), FGiveAPE2Priority(AGiveAPE2Priority),
+      FFastScanID3v2(AFastScanID3v2), FSaveTrueID3v24(ASaveTrueID3v24),
+      FUnknownFile(std::make_unique<TPMKAudioFileUnknownFile>()) {
+  TID3v2TagModes Modes = FTags.ID3v2->ID3v2TagModes();
   Modes.Include(TID3v2TagMode::tmCompatible);
   if (ASaveTrueID3v24)
     Modes.Include(TID3v2TagMode::tmSaveID3v24);
-  FID3v2Tag->SetID3v2TagModes(Modes);
+  FTags.ID3v2->SetID3v2TagModes(Modes);
 }
 
 TPMKAudioFile::~TPMKAudioFile() = default;
 
 TPMKAudioFileFileTypes TPMKAudioFile::FileTypeFromName(const QString &AFilename) {
-  using T = TPMKAudioFileFileTypes;
-  const QString Ext = QFileInfo(AFilename).fileName().contains(QLatin1Char('.'))
-                          ? QFileInfo(AFilename).fileName().section(QLatin1Char('.'), -1).toUpper()
-                          : QString();
-  static const std::pair<const char *, TPMKAudioFileFileTypes> Table[] = {
-      {"MP3", T::aftMPEG},      {"MP2", T::aftMPEG},        {"MPC", T::aftMPEGPlus}, {"MP+", T::aftMPEGPlus},
-      {"WMA", T::aftWMA},       {"APE", T::aftMonkey},      {"FLAC", T::aftFLAC},    {"FLA", T::aftFLAC},
-      {"OGG", T::aftOGG},       {"ID32", T::aftID3v2Cache}, {"L3", T::aftLyrics3Cache}, {"M4B", T::aftM4A},
-      {"MP4", T::aftM4A},       {"M4A", T::aftM4A},         {"M4P", T::aftM4A},      {"AAC", T::aftAAC},
-      {"WAV", T::aftWAVE},      {"WAVE", T::aftWAVE},       {"WV", T::aftWavePack},  {"WVC", T::aftWavePack}};
-  for (const auto &[E, Type] : Table)
-    if (Ext == QLatin1String(E))
-      return Type;
-  return T::aftUnknown;
+  return TPMKContainerRegistry::ForFilename(AFilename).Type;
 }
 
-bool TPMKAudioFile::SupportsID3v2(TPMKAudioFileFileTypes A) const {
-  return A == TPMKAudioFileFileTypes::aftMPEG || A == TPMKAudioFileFileTypes::aftID3v2Cache;
-}
-bool TPMKAudioFile::SupportsID3v1(TPMKAudioFileFileTypes A) const {
-  using T = TPMKAudioFileFileTypes;
-  return A == T::aftMPEG || A == T::aftFLAC || A == T::aftMPEGPlus || A == T::aftMonkey || A == T::aftAAC ||
-         A == T::aftWavePack;
-}
-bool TPMKAudioFile::SupportsAPEv2(TPMKAudioFileFileTypes A) const {
-  using T = TPMKAudioFileFileTypes;
-  return A == T::aftMPEG || A == T::aftMPEGPlus || A == T::aftMonkey || A == T::aftAAC || A == T::aftWavePack;
-}
-bool TPMKAudioFile::SupportsLyrics3v2(TPMKAudioFileFileTypes A) const {
-  return A == TPMKAudioFileFileTypes::aftMPEG || A == TPMKAudioFileFileTypes::aftLyrics3Cache;
-}
-bool TPMKAudioFile::SupportsID3v1() const { return SupportsID3v1(FActiveFileType); }
-bool TPMKAudioFile::SupportsID3v2() const { return SupportsID3v2(FActiveFileType); }
-bool TPMKAudioFile::SupportsAPEv2() const { return SupportsAPEv2(FActiveFileType); }
-bool TPMKAudioFile::SupportsLyrics3v2() const { return SupportsLyrics3v2(FActiveFileType); }
+bool TPMKAudioFile::SupportsID3v1() const { return FActiveRow->Carries.ID3v1; }
+bool TPMKAudioFile::SupportsID3v2() const { return FActiveRow->Carries.ID3v2; }
+bool TPMKAudioFile::SupportsAPEv2() const { return FActiveRow->Carries.APEv2; }
+bool TPMKAudioFile::SupportsLyrics3v2() const { return FActiveRow->Carries.Lyrics3v2; }
 
 bool TPMKAudioFile::LoadFromFile(const QString &AFilename, bool ASkipID3v1) {
   return Load(AFilename, ASkipID3v1, false);
@@ -73,22 +70,17 @@ bool TPMKAudioFile::LoadFromFile(const QString &AFilename, bool ASkipID3v1) {
 bool TPMKAudioFile::LoadFilePropertiesFromFile(const QString &AFilename) { return Load(AFilename, false, true); }
 
 bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool APropertiesOnly) {
-  using T = TPMKAudioFileFileTypes;
   if (!QFileInfo::exists(AFilename))
     throw EPMKAudioFile(QStringLiteral("File not found (%1)").arg(AFilename));
   FActiveFilename = AFilename;
-  FActiveFileType = FileTypeFromName(AFilename);
-  for (TPMKAbstractFile *F : {static_cast<TPMKAbstractFile *>(FFLACFile.get()), static_cast<TPMKAbstractFile *>(FMPEGFile.get()),
-                              static_cast<TPMKAbstractFile *>(FMPCFile.get()), static_cast<TPMKAbstractFile *>(FOGGFile.get()),
-                              static_cast<TPMKAbstractFile *>(FWMAFile.get()), static_cast<TPMKAbstractFile *>(FM4AFile.get()),
-                              static_cast<TPMKAbstractFile *>(FMonkeyFile.get()),
-                              static_cast<TPMKAbstractFile *>(FWavePackFile.get()),
-                              static_cast<TPMKAbstractFile *>(FUnknownFile.get()), static_cast<TPMKAbstractFile *>(FWAVFile.get()),
-                              static_cast<TPMKAbstractFile *>(FAACFile.get())})
-    F->SetExists(false);
-  FVorbisTag->SetExists(false);
-  FM4ATag->SetExists(false);
-  FWAVTag->SetExists(false);
+  FActiveRow = &TPMKContainerRegistry::ForFilename(AFilename);
+  FActiveFileType = FActiveRow->Type;
+  FFile.reset();
+  FUnknownFile->SetExists(false);
+  FTags.Vorbis->SetExists(false);
+  FTags.M4A->SetExists(false);
+  FTags.WAV->SetExists(false);
+  FTags.ASF->SetExists(false);
   if (!APropertiesOnly)
     FErrorWMA = false;
 
@@ -101,101 +93,51 @@ bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool AProper
     return false;
   FLoadedIdentity = TSWFileIdentity::Of(Stream);
 
+  const TPMKContainerRow &Row = *FActiveRow;
   if (SupportsID3v2()) {
-    FID3v2Tag->SetFastDecoding(APropertiesOnly ? true : FFastScanID3v2);
-    FID3v2Tag->LoadFromStream(Stream, AFilename, 0, TSeekOrigin::soBeginning);
+    FTags.ID3v2->SetFastDecoding(APropertiesOnly ? true : FFastScanID3v2);
+    FTags.ID3v2->LoadFromStream(Stream, AFilename, 0, TSeekOrigin::soBeginning);
   } else {
-    FID3v2Tag->Clear();
+    FTags.ID3v2->Clear();
   }
-  TPMKAbstractFile *Branch = nullptr;
-  // Positions the stream behind a leading ID3v2 tag; AMark records the tag as existing.
-  auto SkipLeadingID3v2 = [&](bool AMark) -> qint64 {
-    Stream.seek(0);
-    qint64 Size = 0;
-    if (FID3v2Tag->LoadHeaderOnly(Stream))
-      Size = FID3v2Tag->Size();
-    if (!AMark)
-      FID3v2Tag->Clear();
-    Stream.seek(Size);
-    return Size;
-  };
-  switch (FActiveFileType) {
-  case T::aftMPEG:
-    Branch = FMPEGFile.get();
-    FMPEGFile->LoadFromStream(Stream, AFilename, FID3v2Tag->Size());
-    break;
-  case T::aftOGG:
-    Branch = FOGGFile.get();
-    FOGGFile->LoadFromStream(Stream, AFilename, SkipLeadingID3v2(false));
-    break;
-  case T::aftFLAC:
-    Branch = FFLACFile.get();
-    FFLACFile->LoadFromStream(Stream, AFilename, SkipLeadingID3v2(true));
-    break;
-  case T::aftMPEGPlus: {
-    Branch = FMPCFile.get();
-    const qint64 Offset = APropertiesOnly ? 0 : SkipLeadingID3v2(false);
-    FMPCFile->LoadFromStream(Stream, AFilename, Offset);
-    FID3v2Tag->Clear(); // Musepack files never expose ID3v2 fields
-    break;
+  if (Row.MakeFile)
+    FFile = Row.MakeFile();
+  if (Row.Read) {
+    TPMKContainerRead Context{.Stream = Stream,
+                              .Filename = AFilename,
+                              .Tags = FTags,
+                              .File = FFile.get(),
+                              .PropertiesOnly = APropertiesOnly,
+                              .FastScanID3v2 = FFastScanID3v2,
+                              .ReadOwnTags = Row.ReadsOwnTags && !APropertiesOnly};
+    Row.Read(Context);
+    if (Context.Failed)
+      FErrorWMA = true;
   }
-  case T::aftWMA:
-    Branch = FWMAFile.get();
-    FWMAFile->LoadFromStream(Stream, AFilename, 0);
-    break;
-  case T::aftMonkey:
-  case T::aftWavePack: {
-    FID3v2Tag->SetFastDecoding(FFastScanID3v2);
-    FID3v2Tag->LoadFromStream(Stream, AFilename, 0, TSeekOrigin::soBeginning);
-    TPMKAbstractFile *F = FActiveFileType == T::aftMonkey ? static_cast<TPMKAbstractFile *>(FMonkeyFile.get())
-                                                          : static_cast<TPMKAbstractFile *>(FWavePackFile.get());
-    Branch = F;
-    F->LoadFromStream(Stream, AFilename, FID3v2Tag->Size());
-    break;
-  }
-  case T::aftAAC:
-    Branch = FAACFile.get();
-    FAACFile->LoadFromStream(Stream, AFilename, 0);
-    break;
-  case T::aftM4A:
-    Branch = FM4AFile.get();
-    FM4AFile->LoadFromStream(Stream, AFilename, 0);
-    break;
-  case T::aftWAVE:
-    Branch = FWAVFile.get();
-    FWAVFile->LoadFromStream(Stream, AFilename, 0);
-    FWAVTag->Clear();
-    break;
-  case T::aftUnknown:
-    FUnknownFile->LoadFromStream(Stream, AFilename, 0);
-    break;
-  default:
-    break;
-  }
-  if (Branch && !Branch->Exists()) {
+  if (Row.HoldsAudio && (!FFile || !FFile->Exists())) {
     Stream.seek(0);
     FUnknownFile->LoadFromStream(Stream, AFilename, 0);
   }
 
   qint64 Trailing = 0;
   if (SupportsID3v1() && !ASkipID3v1) {
-    FID3v1Tag->LoadFromStream(Stream, AFilename, 0, TSeekOrigin::soEnd);
-    Trailing = FID3v1Tag->Exists() ? 128 : 0;
+    FTags.ID3v1->LoadFromStream(Stream, AFilename, 0, TSeekOrigin::soEnd);
+    Trailing = FTags.ID3v1->Exists() ? 128 : 0;
   }
   // A tag at the end cannot begin inside the leading ID3v2 tag: such a claim is damage, and
   // believing it would give the audio away as tag bytes when the tags are written again.
   const qint64 Lead = AudioStartPosition();
   if (SupportsLyrics3v2()) {
-    FLyrics3Tag->LoadFromStream(Stream, AFilename, Trailing, TSeekOrigin::soEnd);
-    if (FLyrics3Tag->Exists() && FLyrics3Tag->OffsetInStream() < Lead)
-      FLyrics3Tag->Clear();
-    if (FLyrics3Tag->Exists())
-      Trailing += FLyrics3Tag->Size();
+    FTags.Lyrics3->LoadFromStream(Stream, AFilename, Trailing, TSeekOrigin::soEnd);
+    if (FTags.Lyrics3->Exists() && FTags.Lyrics3->OffsetInStream() < Lead)
+      FTags.Lyrics3->Clear();
+    if (FTags.Lyrics3->Exists())
+      Trailing += FTags.Lyrics3->Size();
   }
   if (SupportsAPEv2()) {
-    FAPEv2Tag->LoadFromStream(Stream, AFilename, Trailing, TSeekOrigin::soEnd);
-    if (FAPEv2Tag->Exists() && FAPEv2Tag->OffsetInStream() < Lead)
-      FAPEv2Tag->Reset();
+    FTags.APEv2->LoadFromStream(Stream, AFilename, Trailing, TSeekOrigin::soEnd);
+    if (FTags.APEv2->Exists() && FTags.APEv2->OffsetInStream() < Lead)
+      FTags.APEv2->Reset();
   }
   return true;
 }
@@ -209,105 +151,117 @@ void TPMKAudioFile::GetAudioStartAndEndPositionFromFile(const QString &AFilename
 }
 
 TPMKAbstractFile *TPMKAudioFile::ActiveFileClass() const {
-  for (TPMKAbstractFile *F : {static_cast<TPMKAbstractFile *>(FMonkeyFile.get()),
-                              static_cast<TPMKAbstractFile *>(FWavePackFile.get()), static_cast<TPMKAbstractFile *>(FM4AFile.get()),
-                              static_cast<TPMKAbstractFile *>(FWAVFile.get()), static_cast<TPMKAbstractFile *>(FFLACFile.get()),
-                              static_cast<TPMKAbstractFile *>(FOGGFile.get()), static_cast<TPMKAbstractFile *>(FMPCFile.get()),
-                              static_cast<TPMKAbstractFile *>(FMPEGFile.get()), static_cast<TPMKAbstractFile *>(FWMAFile.get()),
-                              static_cast<TPMKAbstractFile *>(FAACFile.get())})
-    if (F->Exists())
-      return F;
-  return FUnknownFile.get();
+  return FFile && FFile->Exists() ? FFile.get() : FUnknownFile.get();
 }
 
-quint32 TPMKAudioFile::AudioStartPosition() const {
-  return FID3v2Tag->Exists() ? quint32(FID3v2Tag->Size()) : 0;
+const TPMKAudioFileMPEGFile *TPMKAudioFile::MPEGObject() const {
+  if (const auto *M = dynamic_cast<const TPMKAudioFileMPEGFile *>(FFile.get()))
+    return M;
+  // Callers ask before they know what was loaded: an MPEG file class that found nothing.
+  static const TPMKAudioFileMPEGFile None;
+  return &None;
 }
+
+qint64 TPMKAudioFile::FLACOffset() const {
+  const auto *F = dynamic_cast<const TPMKAudioFileFLACFile *>(FFile.get());
+  return F ? F->VorbisCommentOffset() : -1;
+}
+
+quint32 TPMKAudioFile::AudioStartPosition() const { return FTags.ID3v2->Exists() ? quint32(FTags.ID3v2->Size()) : 0; }
 
 quint32 TPMKAudioFile::AudioEndPosition() const {
-  quint32 End = FID3v1Tag->Exists() ? quint32(FID3v1Tag->OffsetInStream()) : ActiveFileClass()->FileSize();
-  const bool Ape = FAPEv2Tag->Exists();
-  const bool Lyrics = FLyrics3Tag->Exists();
+  quint32 End = FTags.ID3v1->Exists() ? quint32(FTags.ID3v1->OffsetInStream()) : ActiveFileClass()->FileSize();
+  const bool Ape = FTags.APEv2->Exists();
+  const bool Lyrics = FTags.Lyrics3->Exists();
   if (Ape && Lyrics)
-    End = quint32(qMin(FAPEv2Tag->OffsetInStream(), FLyrics3Tag->OffsetInStream()));
+    End = quint32(qMin(FTags.APEv2->OffsetInStream(), FTags.Lyrics3->OffsetInStream()));
   else if (Ape)
-    End = quint32(FAPEv2Tag->OffsetInStream());
+    End = quint32(FTags.APEv2->OffsetInStream());
   else if (Lyrics)
-    End = quint32(FLyrics3Tag->OffsetInStream());
+    End = quint32(FTags.Lyrics3->OffsetInStream());
   return End;
 }
 
 TContainedTags TPMKAudioFile::GetTags() const {
   TContainedTags R;
-  R.ID3v2 = FID3v2Tag->Exists();
-  R.ID3v1 = FID3v1Tag->Exists();
-  R.APEv2 = FAPEv2Tag->Exists();
-  R.Lyrics3v2 = FLyrics3Tag->Exists();
-  R.VorbisComments = (FActiveFileType == TPMKAudioFileFileTypes::aftOGG ||
-                      FActiveFileType == TPMKAudioFileFileTypes::aftFLAC) &&
-                     FVorbisTag->Exists();
-  R.WMA = FWMAFile->Exists();
-  R.M4A = FM4AFile->Exists();
-  R.WAV = FWAVFile->Exists();
+  R.ID3v2 = FTags.ID3v2->Exists();
+  R.ID3v1 = FTags.ID3v1->Exists();
+  R.APEv2 = FTags.APEv2->Exists();
+  R.Lyrics3v2 = FTags.Lyrics3->Exists();
+  // Only a container whose own tag they are shows Vorbis comments.
+  R.VorbisComments = FActiveRow->OwnTag == &TContainedTags::VorbisComments && FTags.Vorbis->Exists();
+  if (FActiveRow->StreamTag && FFile && FFile->Exists())
+    R.*FActiveRow->StreamTag = true;
   return R;
 }
 
 quint8 TPMKAudioFile::PresentTags() const {
-  using T = TPMKAudioFileFileTypes;
-  switch (FActiveFileType) {
-  case T::aftOGG:
-  case T::aftFLAC:
-    return quint8((FVorbisTag->TagIterator()->Count() > 0 ? 1 : 0) | (FID3v1Tag->Exists() ? 2 : 0));
-  case T::aftWMA:
-    return 0;
-  case T::aftM4A:
-    return FM4ATag->IsEmpty() ? 0 : 1;
-  default:
-    return quint8((FID3v1Tag->Exists() ? 1 : 0) | (FID3v2Tag->Exists() ? 2 : 0) | (FLyrics3Tag->Exists() ? 4 : 0) |
-                  (FAPEv2Tag->Exists() ? 8 : 0));
-  }
+  if (FActiveRow->PresentTags)
+    return FActiveRow->PresentTags(FTags);
+  return quint8((FTags.ID3v1->Exists() ? 1 : 0) | (FTags.ID3v2->Exists() ? 2 : 0) | (FTags.Lyrics3->Exists() ? 4 : 0) |
+                (FTags.APEv2->Exists() ? 8 : 0));
+}
+
+std::vector<const TPMKAbstractTagClass *> TPMKAudioFile::PresentTagObjects() const {
+  const TContainedTags Tags = GetTags();
+  std::vector<const TPMKAbstractTagClass *> R;
+  for (const auto &[Present, Tag] : {std::pair<bool, const TPMKAbstractTagClass *>{Tags.ID3v2, FTags.ID3v2.get()},
+                                     {Tags.ID3v1, FTags.ID3v1.get()},
+                                     {Tags.APEv2, FTags.APEv2.get()},
+                                     {Tags.Lyrics3v2, FTags.Lyrics3.get()},
+                                     {Tags.VorbisComments, FTags.Vorbis.get()},
+                                     {FTags.ASF->Exists(), FTags.ASF.get()},
+                                     {FTags.M4A->Exists(), FTags.M4A.get()},
+                                     {FTags.WAV->Exists(), FTags.WAV.get()}})
+    if (Present)
+      R.push_back(Tag);
+  return R;
+}
+
+bool TPMKAudioFile::IsProtectedFile() const {
+  return FActiveRow->OwnTag == &TContainedTags::WMA && FTags.ASF->IsProtected();
 }
 
 bool TPMKAudioFile::SaveInCompatibleMode() const {
-  return FID3v2Tag->ID3v2TagModes().Contains(TID3v2TagMode::tmCompatible);
+  return FTags.ID3v2->ID3v2TagModes().Contains(TID3v2TagMode::tmCompatible);
 }
 
 void TPMKAudioFile::SetSaveInCompatibleMode(bool AValue) {
-  TID3v2TagModes M = FID3v2Tag->ID3v2TagModes();
+  TID3v2TagModes M = FTags.ID3v2->ID3v2TagModes();
   AValue ? M.Include(TID3v2TagMode::tmCompatible) : M.Exclude(TID3v2TagMode::tmCompatible);
-  FID3v2Tag->SetID3v2TagModes(M);
+  FTags.ID3v2->SetID3v2TagModes(M);
 }
 
 bool TPMKAudioFile::NoAutoConversionID3v2() const {
-  return FID3v2Tag->ID3v2TagModes().Contains(TID3v2TagMode::tmNoFrameConversion);
+  return FTags.ID3v2->ID3v2TagModes().Contains(TID3v2TagMode::tmNoFrameConversion);
 }
 
 void TPMKAudioFile::SetNoAutoConversionID3v2(bool AValue) {
   // Assigning turns the mode on; false leaves it as it is.
   if (!AValue)
     return;
-  TID3v2TagModes M = FID3v2Tag->ID3v2TagModes();
+  TID3v2TagModes M = FTags.ID3v2->ID3v2TagModes();
   M.Include(TID3v2TagMode::tmNoFrameConversion);
-  FID3v2Tag->SetID3v2TagModes(M);
+  FTags.ID3v2->SetID3v2TagModes(M);
 }
 
 void TPMKAudioFile::InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis, bool AID3v2) {
   if (AID3v1)
-    FID3v1Tag->Clear();
+    FTags.ID3v1->Clear();
   if (ALyrics3)
-    FLyrics3Tag->Clear();
+    FTags.Lyrics3->Clear();
   if (AApe2)
-    FAPEv2Tag->Clear();
+    FTags.APEv2->Clear();
   if (AVorbis)
-    FVorbisTag->Clear();
+    FTags.Vorbis->Clear();
   if (AID3v2)
-    FID3v2Tag->Clear();
+    FTags.ID3v2->Clear();
 }
 
-void TPMKAudioFile::SaveID3v2Cache(QIODevice &AStream) { FID3v2Tag->SaveToStream(AStream); }
-void TPMKAudioFile::SaveID3v1Cache(QIODevice &AStream) { FID3v1Tag->SaveToStream(AStream); }
-void TPMKAudioFile::SaveAPE2Cache(QIODevice &AStream) { FAPEv2Tag->SaveToStream(AStream); }
-void TPMKAudioFile::SaveLyrics3v2Cache(QIODevice &AStream) { FLyrics3Tag->SaveToStream(AStream); }
+void TPMKAudioFile::SaveID3v2Cache(QIODevice &AStream) { FTags.ID3v2->SaveToStream(AStream); }
+void TPMKAudioFile::SaveID3v1Cache(QIODevice &AStream) { FTags.ID3v1->SaveToStream(AStream); }
+void TPMKAudioFile::SaveAPE2Cache(QIODevice &AStream) { FTags.APEv2->SaveToStream(AStream); }
+void TPMKAudioFile::SaveLyrics3v2Cache(QIODevice &AStream) { FTags.Lyrics3->SaveToStream(AStream); }
 
 void TPMKAudioFile::SaveCacheFile(const QString &AFilename, TPMKAbstractTagClass &ATag) {
   QFile F(AFilename);
@@ -317,15 +271,17 @@ void TPMKAudioFile::SaveCacheFile(const QString &AFilename, TPMKAbstractTagClass
 }
 
 void TPMKAudioFile::SaveID3v2CacheAsFile(const QString &AFilename, bool AForce) {
-  SaveCacheFile(AFilename, *FID3v2Tag);
+  SaveCacheFile(AFilename, *FTags.ID3v2);
   // A tag without frames writes a bare header or nothing at all: no cache then.
-  if (!AForce && (QFileInfo(AFilename).size() <= 10 || FID3v2Tag->EmptyTagWritten()))
+  if (!AForce && (QFileInfo(AFilename).size() <= 10 || FTags.ID3v2->EmptyTagWritten()))
     QFile::remove(AFilename);
 }
 
-void TPMKAudioFile::SaveID3v1CacheAsFile(const QString &AFilename, bool, bool) { SaveCacheFile(AFilename, *FID3v1Tag); }
-void TPMKAudioFile::SaveAPE2CacheAsFile(const QString &AFilename) { SaveCacheFile(AFilename, *FAPEv2Tag); }
-void TPMKAudioFile::SaveLyrics3v2CacheAsFile(const QString &AFilename) { SaveCacheFile(AFilename, *FLyrics3Tag); }
+void TPMKAudioFile::SaveID3v1CacheAsFile(const QString &AFilename, bool, bool) {
+  SaveCacheFile(AFilename, *FTags.ID3v1);
+}
+void TPMKAudioFile::SaveAPE2CacheAsFile(const QString &AFilename) { SaveCacheFile(AFilename, *FTags.APEv2); }
+void TPMKAudioFile::SaveLyrics3v2CacheAsFile(const QString &AFilename) { SaveCacheFile(AFilename, *FTags.Lyrics3); }
 
 void TPMKAudioFile::RewriteWithoutTags(bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2) {
   // The blocks that stay are copied as the file holds them, not written again from the tag
@@ -342,31 +298,21 @@ void TPMKAudioFile::RewriteWithoutTags(bool AID3v2, bool AID3v1, bool ALyrics3, 
   WriteMPEGTagBlocks(FActiveFilename, Blocks);
 }
 
-void TPMKAudioFile::ClearTags(const QString &AFilename, bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2,
-                              bool AVorbis, bool, bool, bool, bool) {
-  using T = TPMKAudioFileFileTypes;
-  const T Type = FileTypeFromName(AFilename);
-  switch (Type) {
-  case T::aftMPEG:
-  case T::aftMPEGPlus:
-  case T::aftMonkey:
-  case T::aftAAC:
-  case T::aftWavePack: {
-    TPMKAudioFile Temp;
-    Temp.LoadFromFile(AFilename, false);
-    Temp.RewriteWithoutTags(AID3v2, AID3v1, ALyrics3, AApe2);
-    break;
+void TPMKAudioFile::ClearTags(const QString &AFilename, const TContainedTags &ATags, bool APreserveReplayGain) {
+  const TPMKContainerRow &Row = TPMKContainerRegistry::ForFilename(AFilename);
+  if (Row.OwnTag && (ATags.*Row.OwnTag || Row.OwnTagAlwaysCleared)) {
+    // Removing a container's own tag belongs to its writer; without one nothing is removed.
+    if (Row.Writer && Row.Writer->ClearOwnTag)
+      Row.Writer->ClearOwnTag(AFilename, APreserveReplayGain);
+    return;
   }
-  case T::aftOGG:
-  case T::aftFLAC: {
-    TPMKAudioFile Temp;
-    Temp.LoadFromFile(AFilename, false);
-    // Removing Vorbis comments belongs to the FLAC and Ogg writers.
-    if (!AVorbis && (AID3v2 || AID3v1))
-      Temp.RewriteWithoutTags(AID3v2, AID3v1, false, false);
-    break;
-  }
-  default:
-    break;
-  }
+  const bool ID3v2 = ATags.ID3v2 && Row.ClearCuts.ID3v2;
+  const bool ID3v1 = ATags.ID3v1 && Row.ClearCuts.ID3v1;
+  const bool Lyrics3 = ATags.Lyrics3v2 && Row.ClearCuts.Lyrics3v2;
+  const bool APEv2 = ATags.APEv2 && Row.ClearCuts.APEv2;
+  if (!ID3v2 && !ID3v1 && !Lyrics3 && !APEv2)
+    return;
+  TPMKAudioFile Temp;
+  Temp.LoadFromFile(AFilename, false);
+  Temp.RewriteWithoutTags(ID3v2, ID3v1, Lyrics3, APEv2);
 }

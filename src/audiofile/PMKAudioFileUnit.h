@@ -1,13 +1,14 @@
 #pragma once
 
+#include "PMKAudioFileASFTagUnit.h"
 #include "PMKAudioFileAbstractTypesUnit.h"
 #include "PMKAudioFileErrorUnit.h"
 #include "PMKAudioFileFieldTableUnit.h"
 #include "PMKAudioFileHelperUnit.h"
 #include "PMKAudioFileID3v2TagUnit.h"
-#include "PMKAudioFileMPEGFileUnit.h"
-#include "PMKAudioFileStubsUnit.h"
 #include "PMKAudioFileUnknownFileUnit.h"
+#include "PMKContainerRowUnit.h"
+#include "PMKTagWriteRequestUnit.h"
 #include "SWSafeFileUnit.h"
 
 #include <QString>
@@ -15,35 +16,11 @@
 #include <memory>
 
 class QIODevice;
+class TPMKAudioFileMPEGFile;
 
-enum class TPMKAudioFileFileTypes : quint8 {
-  aftUnknown, aftMPEG, aftOGG, aftFLAC, aftMPEGPlus, aftWMA, aftMonkey, aftAAC, aftID3v2Cache, aftM4A,
-  aftCDA, aftLyrics3Cache, aftCustomMedia, aftWAVE, aftWavePack
-};
-
-// The tag blocks around the audio of an MPEG file (and of the other containers that carry
-// their tags the same way), each as whole bytes; an empty block means no tag of that kind.
-struct TPMKMPEGTagBlocks {
-  QByteArray ID3v2;
-  QByteArray APEv2;
-  QByteArray Lyrics3v2;
-  QByteArray ID3v1;
-  bool operator==(const TPMKMPEGTagBlocks &) const = default;
-};
-
-struct TContainedTags {
-  bool ID3v2 = false;
-  bool ID3v1 = false;
-  bool VorbisComments = false;
-  bool APEv2 = false;
-  bool Lyrics3v2 = false;
-  bool WMA = false;
-  bool M4A = false;
-  bool WAV = false;
-};
-
-// The one object through which an audio file is read and its tags written: a file class per
-// container, a tag object per tag format, and where each tag block lies.
+// The one object through which an audio file is read and its tags written: the file class its
+// container's row makes, a tag object per tag format, and where each tag block lies. What each
+// container does differently is in its row (TPMKContainerRegistry).
 class TPMKAudioFile {
 public:
   TPMKAudioFile(bool AGiveAPE2Priority = false, bool AFastScanID3v2 = false, bool ASaveTrueID3v24 = false);
@@ -58,6 +35,8 @@ public:
   static TPMKAudioFileFileTypes FileTypeFromName(const QString &AFilename);
 
   TPMKAudioFileFileTypes ActiveFileType() const { return FActiveFileType; }
+  // The row of the loaded file's container (the unknown row before a load).
+  const TPMKContainerRow &ActiveRow() const { return *FActiveRow; }
   const QString &ActiveFilename() const { return FActiveFilename; }
   TPMKAbstractFile *ActiveFileClass() const;
   bool GiveAPE2Priority() const { return FGiveAPE2Priority; }
@@ -69,7 +48,8 @@ public:
   bool ForceSaveContentsFromID3v2() const { return FForceSaveContentsFromID3v2; }
   void SetForceSaveContentsFromID3v2(bool AValue) { FForceSaveContentsFromID3v2 = AValue; }
   bool ErrorWMA() const { return FErrorWMA; }
-  TPMKAudioFileMPEGFile *MPEGObject() const { return FMPEGFile.get(); }
+  // The MPEG file class; one that found no stream unless an MPEG file is loaded.
+  const TPMKAudioFileMPEGFile *MPEGObject() const;
 
   TContainedTags GetTags() const;
   quint8 PresentTags() const;
@@ -77,45 +57,51 @@ public:
   bool SupportsID3v2() const;
   bool SupportsAPEv2() const;
   bool SupportsLyrics3v2() const;
-  qint32 ID3v1Offset() const { return FID3v1Tag->OffsetInStream(); }
-  qint32 ID3v2Offset() const { return FID3v2Tag->OffsetInStream(); }
-  qint32 APEv2Offset() const { return FAPEv2Tag->OffsetInStream(); }
-  qint32 Lyrics3v2Offset() const { return FLyrics3Tag->OffsetInStream(); }
-  qint64 FLACOffset() const { return FFLACFile->VorbisCommentOffset(); }
-  qint32 ID3v1Size() const { return FID3v1Tag->Size(); }
-  qint32 ID3v2Size() const { return FID3v2Tag->Size(); }
-  qint32 APEv2Size() const { return FAPEv2Tag->Size(); }
-  qint32 Lyrics3v2Size() const { return FLyrics3Tag->Size(); }
+  qint32 ID3v1Offset() const { return FTags.ID3v1->OffsetInStream(); }
+  qint32 ID3v2Offset() const { return FTags.ID3v2->OffsetInStream(); }
+  qint32 APEv2Offset() const { return FTags.APEv2->OffsetInStream(); }
+  qint32 Lyrics3v2Offset() const { return FTags.Lyrics3->OffsetInStream(); }
+  // The FLAC comment block's offset; -1 when there is none or no FLAC file is loaded.
+  qint64 FLACOffset() const;
+  qint32 ID3v1Size() const { return FTags.ID3v1->Size(); }
+  qint32 ID3v2Size() const { return FTags.ID3v2->Size(); }
+  qint32 APEv2Size() const { return FTags.APEv2->Size(); }
+  qint32 Lyrics3v2Size() const { return FTags.Lyrics3->Size(); }
   quint32 AudioStartPosition() const;
   quint32 AudioEndPosition() const;
   quint32 AudioDataSize() const { return AudioEndPosition() - qMin(AudioEndPosition(), AudioStartPosition()); }
   bool IsUnknownFile() const { return FUnknownFile->Exists(); }
-  bool IsProtectedFile() const { return false; }
-  bool BadAPETag() const { return FAPEv2Tag->BadHeader(); }
-  QString ID3v2TagVersion() const { return FID3v2Tag->Version(); }
-  quint32 ID3v2PCNT() const { return FID3v2Tag->PCNTValue(); }
-  quint32 PaddingSize() const { return FID3v2Tag->PaddingSize(); }
-  void SetPaddingSize(quint32 AValue) { FID3v2Tag->SetPaddingSize(AValue); }
+  // The ASF tag's protected flag, for a WMA file; false for every other container.
+  bool IsProtectedFile() const;
+  bool BadAPETag() const { return FTags.APEv2->BadHeader(); }
+  QString ID3v2TagVersion() const { return FTags.ID3v2->Version(); }
+  quint32 ID3v2PCNT() const { return FTags.ID3v2->PCNTValue(); }
+  quint32 PaddingSize() const { return FTags.ID3v2->PaddingSize(); }
+  void SetPaddingSize(quint32 AValue) { FTags.ID3v2->SetPaddingSize(AValue); }
   bool SaveInCompatibleMode() const;
   void SetSaveInCompatibleMode(bool AValue);
   bool NoAutoConversionID3v2() const;
   void SetNoAutoConversionID3v2(bool AValue);
 
-  TPMKAudioFileID3v2TagClass *ID3v2Tag() const { return FID3v2Tag.get(); }
-  TPMKID3v1Tag *ID3v1Tag() const { return FID3v1Tag.get(); }
-  TPMKAPEv2Tag *APEv2Tag() const { return FAPEv2Tag.get(); }
-  TPMKLyrics3v2Tag *Lyrics3Tag() const { return FLyrics3Tag.get(); }
-  TID3v2TagIterator *ID3v2Iterator() const { return FID3v2Tag->ID3v2Iterator(); }
-  TAbstractTagIterator *ID3v1Iterator() const { return FID3v1Tag->TagIterator(); }
-  TAbstractTagIterator *APEv2Iterator() const { return FAPEv2Tag->TagIterator(); }
-  TAbstractTagIterator *Lyrics3v2Iterator() const { return FLyrics3Tag->TagIterator(); }
-  TAbstractTagIterator *VorbisCommentIterator() const { return FVorbisTag->TagIterator(); }
-  TAbstractTagIterator *ASFIterator() const { return FASFTag->TagIterator(); }
-  TAbstractTagIterator *M4AIterator() const { return FM4ATag->TagIterator(); }
-  TAbstractTagIterator *WAVEIterator() const { return FWAVTag->TagIterator(); }
+  TPMKAudioFileID3v2TagClass *ID3v2Tag() const { return FTags.ID3v2.get(); }
+  TPMKID3v1Tag *ID3v1Tag() const { return FTags.ID3v1.get(); }
+  TPMKAPEv2Tag *APEv2Tag() const { return FTags.APEv2.get(); }
+  TPMKLyrics3v2Tag *Lyrics3Tag() const { return FTags.Lyrics3.get(); }
+  TPMKAudioFileVorbisCommentTag *VorbisTag() const { return FTags.Vorbis.get(); }
+  TM4ATag *M4ATag() const { return FTags.M4A.get(); }
+  TID3v2TagIterator *ID3v2Iterator() const { return FTags.ID3v2->ID3v2Iterator(); }
+  TAbstractTagIterator *ID3v1Iterator() const { return FTags.ID3v1->TagIterator(); }
+  TAbstractTagIterator *APEv2Iterator() const { return FTags.APEv2->TagIterator(); }
+  TAbstractTagIterator *Lyrics3v2Iterator() const { return FTags.Lyrics3->TagIterator(); }
+  TAbstractTagIterator *VorbisCommentIterator() const { return FTags.Vorbis->TagIterator(); }
+  TAbstractTagIterator *ASFIterator() const { return FTags.ASF->TagIterator(); }
+  TAbstractTagIterator *M4AIterator() const { return FTags.M4A->TagIterator(); }
+  TAbstractTagIterator *WAVEIterator() const { return FTags.WAV->TagIterator(); }
+  // The tag objects that hold a tag of the loaded file, one per format.
+  std::vector<const TPMKAbstractTagClass *> PresentTagObjects() const;
 
   void InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis, bool AID3v2);
-  void SetHasID3v2() { FID3v2Tag->SetExists(true); }
+  void SetHasID3v2() { FTags.ID3v2->SetExists(true); }
   void SaveID3v2Cache(QIODevice &AStream);
   void SaveID3v1Cache(QIODevice &AStream);
   void SaveAPE2Cache(QIODevice &AStream);
@@ -124,8 +110,10 @@ public:
   void SaveID3v1CacheAsFile(const QString &AFilename, bool AUseCustomData, bool AForceEmptyYear);
   void SaveAPE2CacheAsFile(const QString &AFilename);
   void SaveLyrics3v2CacheAsFile(const QString &AFilename);
-  void ClearTags(const QString &AFilename, bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis,
-                 bool AASF, bool AM4A, bool AWAV, bool APreserveReplayGain);
+  // Removes the named tags from a file on disc, by its container's row: a container's own tag
+  // (Vorbis comments, ASF attributes, M4A items, WAVE fields) through its writer, otherwise the
+  // named tags around its audio. The object's own loaded file plays no part.
+  void ClearTags(const QString &AFilename, const TContainedTags &ATags, bool APreserveReplayGain);
   // Rewrites the loaded file with the named tag blocks left out.
   void RewriteWithoutTags(bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2);
 
@@ -151,6 +139,8 @@ public:
 #undef SW_PMK_DECLARE_NUMBER
 #undef SW_PMK_DECLARE_DATE
 #undef SW_PMK_DECLARE_CUSTOM
+  // The title as lists show it: title, subtitle and remix in one text.
+  QString ListTitle() const;
   TPMKFeaturedArtistRecord FeaturedArtist() const;
   void SetFeaturedArtist(const TPMKFeaturedArtistRecord &AValue);
 
@@ -194,7 +184,7 @@ public:
   void ClearID3v1Track();
   void ClearExternalIDTags();
 
-  // ---- Conversions into the ID3v2 tag object and the MPEG tag writer.
+  // ---- Conversions into the ID3v2 tag object.
   void RemapTagContentsToID3v2();
   void RemapAPEPicturesToID3v2();
   void RemapAPERatingsToID3v2();
@@ -202,10 +192,41 @@ public:
   void CopyID3v2ToID3v1(bool AOverwrite);
   bool ConvertReplayGainToID3v2(bool AWriteNORM);
   void MapReplayGain();
-  // Writes the cached ID3v2, Lyrics3v2 and ID3v1 blocks into the loaded MPEG file. An empty cache
-  // name keeps the loaded tag of that kind; a name of a file that is not there removes it.
+  // Every field a converting writer takes, read by the field getters.
+  TPMKTagFieldValues FieldValues() const;
+  // Where pictures are saved while they are carried into the ID3v2 tag; the temporary folder
+  // unless set.
+  static void SetRemapPictureFolder(const QString &AFolder);
+
+  // ---- Writing: each writer is its container's row's; these hand it what it writes.
+  // Writes the cached ID3v2, Lyrics3v2 and ID3v1 blocks into the loaded file through its
+  // container's writer of blocks. An empty cache name keeps the loaded tag of that kind; a name
+  // of a file that is not there removes it. Throws EPMKAudioFileNotSupported when the loaded
+  // file's container has no writer of blocks.
   void ApplyID3AndLyricsTagsToMPEGFile(const QString &AFilename, const QString &AID3v2Cache,
                                        const QString &ALyrics3Cache, const QString &AID3v1Cache, bool AClearID31);
+  // The writers that convert the fields of an ID3v2 cache into a container's own tag; the object
+  // they are called on may be fresh. Each throws EPMKAudioFileNotSupported while its container
+  // has no writer, and EPMKAudioFile when the file was not written.
+  void WriteAPETagToFileFromID3v2Tag(const QString &AFilename, const QString &AID3v1CacheName,
+                                     const QString &AID3v2CacheName, const QString &AApeCacheName,
+                                     bool ACopyOriginalFields);
+  void WriteVorbisTagToFLACFileFromID3v2Tag(const QString &AFilename, const QString &AID3v2CacheName,
+                                            bool ACopyOriginalFields);
+  void WriteVorbisTagToOGGFileFromID3v2Tag(const QString &AFilename, const QString &AID3v2CacheName,
+                                           bool ACopyOriginalFields);
+  void WriteTagToWAVFileFromID3v2Tag(const QString &AFilename, const QString &AID3v2CacheName,
+                                     bool ACopyOriginalFields);
+  void WriteASFTagToWMAFileFromID3v2Tag(const QString &AFilename, const QString &AID3v2CacheName,
+                                        const QString &ATempPath);
+  void WriteM4ATagToFileFromID3v2Tag(const QString &AFilename, const QString &AID3v2CacheName,
+                                     bool ACopyOriginalFields);
+  // The shared steps of the converting writers, for AWriter: load the file (unless the writer
+  // takes the cache alone), drop the tags the writer names unless the original fields are kept,
+  // load the ID3v2 cache over them, read every field, and hand the fields to the writer.
+  void WriteFieldsFromCache(const TPMKTagWriterSlot &AWriter, const QString &AFilename, const TPMKTagCaches &ACaches,
+                            const TPMKTagWriteOptions &AOptions);
+
   // The tag blocks of the loaded file, byte for byte as it holds them. Throws EPMKAudioFile when
   // the file cannot be read or is no longer the file that was loaded.
   TPMKMPEGTagBlocks ReadMPEGTagBlocks() const;
@@ -216,24 +237,22 @@ public:
   // write protected, not enough disc space, or any write error. The object's positions describe
   // the old file afterwards: load again before another write.
   void WriteMPEGTagBlocks(const QString &AFilename, const TPMKMPEGTagBlocks &ABlocks);
-  // Where pictures are saved while they are carried into the ID3v2 tag; the temporary folder
-  // unless set.
-  static void SetRemapPictureFolder(const QString &AFolder);
+  // Where the tags around the audio of the loaded file lie, and which file that was.
+  TPMKTagLayout Layout() const;
 
 private:
-  enum class TTagSource : quint8 { ID3v2, APEv2, Lyrics3, ID3v1, Vorbis, M4A, ASF, WAVE };
   using TGetterText = QString (TPMKAudioFileAbstractPropertyGetter::*)();
   using TGetterNumber = qint32 (TPMKAudioFileAbstractPropertyGetter::*)();
   using TGetterDate = TPMKAudioFileDateRecord (TPMKAudioFileAbstractPropertyGetter::*)();
-  std::vector<TTagSource> TextOrder() const;
-  std::vector<TTagSource> NumberOrder() const;
-  std::vector<TTagSource> DateOrder() const;
-  std::vector<TTagSource> APEPriority() const;
-  TPMKAudioFileAbstractPropertyGetter *Getter(TTagSource ASource) const;
+  // Calls AVisit with the property getter of each tag format of AOrder in turn, until it
+  // returns true.
+  template <typename TVisit> void ForEachGetter(std::span<const TPMKTagSource> AOrder, TVisit AVisit) const;
+  TPMKAudioFileAbstractPropertyGetter *Getter(TPMKTagSource ASource) const;
   QString TextRule(TGetterText AGet, const char *ALyrics3Key, const char *AID3v1Key, int ARestriction) const;
   qint32 NumberRule(TGetterNumber AGet, qint32 AAbsent, bool ANonPositiveAbsent) const;
   QString CustomRule(TGetterText AGet) const;
   TPMKAudioFileDateRecord DateRule(TGetterDate AGet) const;
+  QString ReplayText(const QString &AName) const;
   double ReplayValue(const char *AName) const;
   void WriteTextFrame(const QByteArray &AKey, const QString &AValue);
   void WriteURLFrame(const QByteArray &AKey, const QString &AValue);
@@ -241,15 +260,12 @@ private:
   void WriteStandardComment(const QString &AValue);
   void WriteUSLT(const QString &AValue);
   void WriteTrackPart(const QByteArray &AKey, bool ACurrent, qint32 AValue);
-private:
   bool Load(const QString &AFilename, bool ASkipID3v1, bool APropertiesOnly);
-  bool SupportsID3v1(TPMKAudioFileFileTypes AType) const;
-  bool SupportsID3v2(TPMKAudioFileFileTypes AType) const;
-  bool SupportsAPEv2(TPMKAudioFileFileTypes AType) const;
-  bool SupportsLyrics3v2(TPMKAudioFileFileTypes AType) const;
   void SaveCacheFile(const QString &AFilename, TPMKAbstractTagClass &ATag);
+  TPMKTagWriteOptions WriteOptions() const;
 
   TPMKAudioFileFileTypes FActiveFileType = TPMKAudioFileFileTypes::aftUnknown;
+  const TPMKContainerRow *FActiveRow;
   bool FGiveAPE2Priority = false;
   bool FFastScanID3v2 = false;
   bool FSaveTrueID3v24 = false;
@@ -257,25 +273,11 @@ private:
   QString FActiveFilename;
   quint32 FStreamReadMode = 0x40;
   quint32 FStreamWriteMode = 0xFF00;
-  std::unique_ptr<TPMKAudioFileFLACFile> FFLACFile;
-  std::unique_ptr<TPMKAudioFileMPEGFile> FMPEGFile;
-  std::unique_ptr<TPMKAudioFileMPCFile> FMPCFile;
-  std::unique_ptr<TPMKAudioFileOGGVorbisFile> FOGGFile;
-  std::unique_ptr<TPMKAudioFileWMAFile> FWMAFile;
-  std::unique_ptr<TM4AFile> FM4AFile;
-  std::unique_ptr<TPMKAudioFileMonkeyFile> FMonkeyFile;
-  std::unique_ptr<TPMKAudioFileWavePackFile> FWavePackFile;
+  // The loaded container's file class, made by its row; null when it has none.
+  std::unique_ptr<TPMKAbstractFile> FFile;
+  // Takes every stream that no file class recognised.
   std::unique_ptr<TPMKAudioFileUnknownFile> FUnknownFile;
-  std::unique_ptr<TPMKWAVFile> FWAVFile;
-  std::unique_ptr<TPMKAACFile> FAACFile;
-  std::unique_ptr<TPMKID3v1Tag> FID3v1Tag;
-  std::unique_ptr<TPMKAudioFileID3v2TagClass> FID3v2Tag;
-  std::unique_ptr<TPMKAPEv2Tag> FAPEv2Tag;
-  std::unique_ptr<TPMKLyrics3v2Tag> FLyrics3Tag;
-  std::unique_ptr<TPMKAudioFileVorbisCommentTag> FVorbisTag;
-  std::unique_ptr<TPMKAudioFileASFTag> FASFTag;
-  std::unique_ptr<TM4ATag> FM4ATag;
-  std::unique_ptr<TPMKWavTag> FWAVTag;
+  TPMKTagSet FTags;
   bool FForceSaveContentsFromID3v2 = false;
   bool FErrorWMA = false;
   TSWFileIdentity FLoadedIdentity;

@@ -6,7 +6,7 @@
 #include "EncoderUnitTypesUnit.h"
 #include "JoinFinisherUnit.h"
 #include "PMKClassHelperUnit.h"
-#include "SPWHelperUnit.h"
+#include "SPWTagInformationUnit.h"
 #include "SWGlobalUnit.h"
 #include "SWSafeFileUnit.h"
 #include "ToolFileListUnit.h"

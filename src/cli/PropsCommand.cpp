@@ -2,6 +2,7 @@
 #include "CliFiles.h"
 #include "FilePropertiesFactsUnit.h"
 #include "PMKAudioFileUnit.h"
+#include "PMKContainerRegistryUnit.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,9 +35,15 @@ bool CliLoadAudioFile(TPMKAudioFile &AFile, const QString &AFilename, QJsonObjec
     return false;
   }
   // A container that was chosen by the name but whose stream was not recognised.
-  const TPMKAudioFileFileTypes Type = AFile.ActiveFileType();
-  if (ARequireStream && AFile.IsUnknownFile() && Type != TPMKAudioFileFileTypes::aftUnknown) {
-    AError.insert(QStringLiteral("error"), QStringLiteral("no valid audio stream of the format its name says"));
+  const TPMKContainerRow &Named = AFile.ActiveRow();
+  if (ARequireStream && AFile.IsUnknownFile() && Named.Type != TPMKAudioFileFileTypes::aftUnknown) {
+    QString Text = QStringLiteral("no valid audio stream of the format its name says");
+    // The name lies when the content is another container.
+    const TPMKContainerRow *Found = TPMKContainerRegistry::ForContent(AFilename);
+    if (Found && Found != &Named)
+      Text += QStringLiteral("; this .%1 file's content is %2")
+                  .arg(TPMKContainerRegistry::ExtensionOf(AFilename).toLower(), QLatin1String(Found->Name));
+    AError.insert(QStringLiteral("error"), Text);
     return false;
   }
   return true;

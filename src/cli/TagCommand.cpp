@@ -2,11 +2,13 @@
 #include "CliFiles.h"
 #include "PMKAudioFileTagEditUnit.h"
 #include "PMKAudioFileUnit.h"
-#include "PMKClassHelperUnit.h"
+#include "PMKContainerRegistryUnit.h"
 #include "PMKTagTextUnit.h"
 #include "SWSafeFileUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
+#include "WMATagIteratorUnit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -95,10 +97,59 @@ bool ParseArgs(const QStringList &AArgs, TTagOptions &AOptions) {
   return !AOptions.File.isEmpty();
 }
 
+// --clear on a file whose own tag its container's writer rewrites: the own tag goes first, then
+// the ID3 tags the container carries around its audio.
+void ClearOwnAndAroundTags(const QString &AFile, const TPMKAudioFile &ALoaded) {
+  TContainedTags Present = ALoaded.GetTags();
+  TPMKAudioFile Clearer;
+  Clearer.ClearTags(AFile, Present, false);
+  const TPMKContainerRow &Row = ALoaded.ActiveRow();
+  if (!Row.OwnTag || Row.OwnTagAlwaysCleared)
+    return;
+  Present.*Row.OwnTag = false;
+  Clearer.ClearTags(AFile, Present, false);
+}
+
+TPMKTagEdit EditOf(const TTagOptions &AOptions) {
+  TPMKTagEdit Edit;
+  Edit.Title = AOptions.Title;
+  Edit.Artist = AOptions.Artist;
+  Edit.Album = AOptions.Album;
+  Edit.Genre = AOptions.Genre;
+  Edit.Comment = AOptions.Comment;
+  Edit.Year = AOptions.Year;
+  Edit.Track = AOptions.Track;
+  Edit.Clear = AOptions.Clear;
+  return Edit;
+}
+
 int Fail(const QString &AFile, const QString &AMessage) {
   QTextStream(stderr) << "splicewell-cli tag: " << TCliFiles::Global().Shown(AFile) << ": "
                       << TCliFiles::Global().Shown(AMessage) << '\n';
   return 1;
+}
+
+// What the remapping into ID3v2 leaves out but a converting writer writes again from the cache:
+// without these, naming one field would drop the featured artist, the album identifier and the
+// pictures of the file's own tag.
+void KeepOwnTagExtras(TPMKAudioFile &AFields, const QString &AFolder) {
+  AFields.SetFeaturedArtist(AFields.FeaturedArtist());
+  AFields.SetAlbumID(AFields.AlbumID());
+  if (const auto *ASF = dynamic_cast<const TWMATagIterator *>(AFields.ASFIterator()))
+    for (int I = 0; I < ASF->APICCount(); ++I) {
+      const TPMKID3v2AttachedPictureField *P = ASF->APIC(I);
+      if (!P->GetExists())
+        continue;
+      const QString Saved = P->SavePictureToFilename(AFolder, I, false, true, QStringLiteral("te_"));
+      if (Saved.isEmpty())
+        throw EPMKAudioFile(QStringLiteral("cannot keep the file's pictures"));
+      AFields.AddAPICItemToID3v2List(quint8(P->PictureType()), P->Description(), Saved);
+      QFile::remove(Saved);
+      // The file gave the data; the MIME type is the picture's own, not one guessed from a name.
+      TID3v2TagIterator *It = AFields.ID3v2Iterator();
+      if (const int Added = It->FindAPICIndexByTypeAndDescription(P->PictureType(), P->Description()); Added >= 0)
+        It->APIC(Added)->AssignFromAPIC(*P);
+    }
 }
 
 } // namespace
@@ -117,15 +168,16 @@ int RunTagCommand(const QStringList &AArgs) {
   TSWFileLock Lock;
   if (!Lock.Acquire(O.File, &Why))
     return Fail(O.File, Why);
-  // An MPEG file must hold an MPEG stream; files of other containers go to their writer, which
-  // says whether it can write them.
-  const bool MPEG = TPMKClassHelper::IsMPEGFile(O.File);
+  // A file whose tags are whole blocks around its audio (MPEG), or whose container edits its own
+  // tag field by field, must hold its stream and is edited in place; files of other containers go
+  // to their writer, which says whether it can write them.
+  const TPMKContainerRow &Row = TPMKContainerRegistry::ForFilename(O.File);
+  const bool MPEG = Row.Writer && Row.Writer->Input == TPMKTagWriterInput::Blocks;
+  const bool ByField = MPEG || (Row.Writer && Row.Writer->EditFields);
   TPMKAudioFile Target;
   QJsonObject Error;
-  if (!CliLoadAudioFile(Target, O.File, Error, MPEG))
+  if (!CliLoadAudioFile(Target, O.File, Error, ByField))
     return Fail(O.File, Error.value(QStringLiteral("error")).toString());
-  if (MPEG && Target.ActiveFileType() != TPMKAudioFileFileTypes::aftMPEG)
-    return Fail(O.File, QStringLiteral("no valid audio stream of the format its name says"));
 
   TCliMessageHandler Messages;
   TPMKAudioFileHelper::SetMessageHandler(&Messages);
@@ -133,19 +185,13 @@ int RunTagCommand(const QStringList &AArgs) {
     ~TUnset() { TPMKAudioFileHelper::SetMessageHandler(nullptr); }
   } Unset;
 
-  if (MPEG) {
-    // Only what is named changes: every other frame and item keeps its bytes.
-    TPMKTagEdit Edit;
-    Edit.Title = O.Title;
-    Edit.Artist = O.Artist;
-    Edit.Album = O.Album;
-    Edit.Genre = O.Genre;
-    Edit.Comment = O.Comment;
-    Edit.Year = O.Year;
-    Edit.Track = O.Track;
-    Edit.Clear = O.Clear;
+  // Only what is named changes: every other frame and item keeps its bytes.
+  const TPMKTagEdit Edit = EditOf(O);
+  if (ByField) {
     try {
-      for (const QString &Note : TPMKTagEditor::ApplyToMPEGFile(Target, Edit))
+      const QStringList Notes =
+          MPEG ? TPMKTagEditor::ApplyToMPEGFile(Target, Edit) : Row.Writer->EditFields(O.File, Edit);
+      for (const QString &Note : Notes)
         QTextStream(stderr) << "splicewell-cli tag: " << O.File << ": note: " << Note << '\n';
     } catch (const std::exception &E) {
       return Fail(O.File, QString::fromUtf8(E.what()));
@@ -160,10 +206,13 @@ int RunTagCommand(const QStringList &AArgs) {
   const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
   const QString ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
   try {
+    if (O.Clear)
+      ClearOwnAndAroundTags(O.File, Target);
     TPMKAudioFile Fields;
     if (!O.Clear) {
       Fields.LoadFromFile(O.File);
       Fields.RemapTagContentsToID3v2();
+      KeepOwnTagExtras(Fields, Caches.path());
     }
     if (O.Title)
       Fields.SetTitle(*O.Title);

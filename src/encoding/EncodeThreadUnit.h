@@ -1,3 +1,4 @@
+// The join pipeline: the worker that decodes the sources into one encoder, and its waiting thread.
 #pragma once
 
 #include "EncoderUnitTypesUnit.h"

@@ -1,14 +1,15 @@
 #include "JoinFinisherUnit.h"
 
 #include "CueCreatorUnit.h"
-#include "JoinListRowUnit.h"
 #include "MPEGAnalyserThreadUnit.h"
 #include "MPEGCheckerObjectUnit.h"
+#include "PMKAudioFileUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWGlobalUnit.h"
 #include "SWSafeFileUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -46,11 +47,19 @@ QList<int> AnalyseHere(const QString &AFilename) {
   }
 }
 
+// What the join list shows for the source.
 void TagsOf(const QString &ASource, QString &ATitle, QString &AArtist) {
-  TJoinListRow Row;
-  TJoinListRowFiller::FillFromAudioFile(ASource, Row);
-  ATitle = Row.Title;
-  AArtist = Row.Artist;
+  if (!QFileInfo(ASource).isFile())
+    return;
+  TPMKAudioFile File;
+  try {
+    if (!File.LoadFromFile(ASource))
+      return;
+  } catch (const std::exception &) {
+    return; // gone since the check above
+  }
+  ATitle = File.ListTitle();
+  AArtist = File.Artist();
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "CueCreatorUnit.h"
 #include "EncodeThreadUnit.h"
-#include "SPWHelperUnit.h"
+#include "SPWTagInformationUnit.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,11 @@
+// The output tagging: a join's result gets its tags through its container's writer; no thread of its own.
 #include "ThrededTagUpdateManagerUnit.h"
 
-#include "PMKAudioFileTagWritersUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKClassHelperUnit.h"
+#include "PMKContainerRegistryUnit.h"
 #include "PMKXMLHelperUnit.h"
-#include "SPWHelperUnit.h"
+#include "SPWTagInformationUnit.h"
 #include "SWCallStackUnit.h"
 #include "SWGlobalUnit.h"
 #include "SWSafeFileUnit.h"
@@ -110,15 +111,20 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString &AFilename, const Q
   if (TPMKClassHelper::IsCDAFile(AFilename))
     return true;
 
-  IPMKTagWriters &Writers = IPMKTagWriters::Default();
   const QString APEv2CacheFile = TPMKClassHelper::ChangeFileExt(AID3v2CacheFile, QStringLiteral(".ape2"));
+  // The container's writer, chosen by the name; names no writer claims go to the MPEG writer,
+  // which refuses a file that holds no MPEG stream.
+  const TPMKContainerRow &Row = TPMKContainerRegistry::ForFilename(AFilename);
+  const TPMKTagWriterSlot *Writer =
+      AUseAPE2AndID3v2 && Row.WriterWhenAPEv2Asked ? Row.WriterWhenAPEv2Asked : Row.Writer;
+  const bool Converting = Writer && Writer->Input == TPMKTagWriterInput::Fields;
   bool Result = true;
-  bool MPEGWriter = false;
+  const bool MPEGWriter = !Converting;
   TTagException Failure;
   bool Failed = false;
-  // Another program holding an M4A file open would see it change under its feet (asked before
+  // Another program holding such a file open would see it change under its feet (asked before
   // this writer's own lock is taken, which would count as such a program).
-  if (TPMKClassHelper::IsM4AFile(AFilename) && TPMKClassHelper::IsFileInUse(AFilename))
+  if (Writer && Writer->RefuseWhenInUse && TPMKClassHelper::IsFileInUse(AFilename))
     return false;
   try {
     // One writer at a time for the whole read-modify-write: another program tagging the file
@@ -128,42 +134,21 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString &AFilename, const Q
     if (!Lock.Acquire(AFilename, &LockError))
       throw EPMKAudioFile(LockError);
     TPMKAudioFile Tagged;
-    if (TPMKClassHelper::IsOggFile(AFilename)) {
-      Writers.WriteVorbisTagToOGGFileFromID3v2Tag(Tagged, AFilename, AID3v2CacheFile, ACopyOriginalTags);
-    } else if (TPMKClassHelper::IsM4AFile(AFilename)) {
-      Writers.WriteM4ATagToFileFromID3v2Tag(Tagged, AFilename, AID3v2CacheFile, ACopyOriginalTags);
-    } else if (TPMKClassHelper::IsWAVEFile(AFilename)) {
-      Writers.WriteTagToWAVFileFromID3v2Tag(Tagged, AFilename, AID3v2CacheFile, ACopyOriginalTags);
-    } else if (TPMKClassHelper::IsFLACFile(AFilename)) {
-      Writers.WriteVorbisTagToFLACFileFromID3v2Tag(Tagged, AFilename, AID3v2CacheFile, ACopyOriginalTags);
-    } else if (TPMKClassHelper::IsAPEFile(AFilename)) {
-      Writers.WriteAPETagToFileFromID3v2Tag(Tagged, AFilename, AID3v1CacheFile, AID3v2CacheFile, APEv2CacheFile,
-                                            ACopyOriginalTags);
-    } else if (TPMKClassHelper::IsWMAFile(AFilename)) {
-      Writers.WriteASFTagToWMAFileFromID3v2Tag(Tagged, AFilename, AID3v2CacheFile,
-                                               TSWGlobal::Instance() ? TSWGlobal::Instance()->GetTempPath()
-                                                                     : QDir::tempPath());
-    } else if (TPMKClassHelper::IsAACFile(AFilename) || TPMKClassHelper::IsMPEGPlusFile(AFilename) ||
-               TPMKClassHelper::IsWAVPackFile(AFilename) ||
-               (AUseAPE2AndID3v2 && TPMKClassHelper::IsMPEGFile(AFilename))) {
-      Tagged.SetOverrideReadOnly(AIgnoreReadOnly);
-      Writers.WriteAPETagToFileFromID3v2Tag(Tagged, AFilename, AID3v1CacheFile, AID3v2CacheFile, APEv2CacheFile,
-                                            ACopyOriginalTags);
+    if (Converting) {
+      TPMKTagWriteOptions Options;
+      Options.OverrideReadOnly = AIgnoreReadOnly;
+      Options.CopyOriginalFields = ACopyOriginalTags;
+      Options.TempFolder = TSWGlobal::Instance() ? TSWGlobal::Instance()->GetTempPath() : QDir::tempPath();
+      Tagged.WriteFieldsFromCache(*Writer, AFilename,
+                                  {AID3v2CacheFile, AID3v1CacheFile, ALyrics3CacheFile, APEv2CacheFile}, Options);
     } else {
-      MPEGWriter = true;
       Log(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(2)"));
       Tagged.SetOverrideReadOnly(AIgnoreReadOnly);
       Log(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(3)"));
       if (!Tagged.LoadFromFile(AFilename))
         throw EPMKAudioFile(QStringLiteral("Error reading file (%1)").arg(AFilename));
-      // A name without a known extension lands here too; an ID3v2 block put in front of some
-      // other container would damage it.
-      if (Tagged.ActiveFileType() != TPMKAudioFileFileTypes::aftMPEG)
-        throw EPMKAudioFileNotSupported(
-            QStringLiteral("Writing tags is not supported for this type of file (%1)").arg(AFilename));
       Log(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(4)"));
-      Writers.ApplyID3AndLyricsTagsToMPEGFile(Tagged, AFilename, AID3v2CacheFile, ALyrics3CacheFile, AID3v1CacheFile,
-                                              false);
+      Tagged.ApplyID3AndLyricsTagsToMPEGFile(AFilename, AID3v2CacheFile, ALyrics3CacheFile, AID3v1CacheFile, false);
       Log(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(5)"));
       Log(QStringLiteral("Tags Applied"));
     }

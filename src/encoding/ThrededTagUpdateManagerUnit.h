@@ -1,3 +1,4 @@
+// The output tagging: a join's result gets its tags through its container's writer; no thread of its own.
 #pragma once
 
 #include <QString>

@@ -67,7 +67,7 @@ bool TJoinListRowFiller::FillFromAudioFile(const QString &AFilename, TJoinListRo
     Recognised = true;
   }
   ARow.Artist = File.Artist();
-  ARow.Title = TPMKClassHelper::GetTitleString(File.Title(), File.SubTitle(), File.Remix());
+  ARow.Title = File.ListTitle();
   ARow.Album = TPMKClassHelper::GetAlbumString(File.Album(), File.AlbumSubtitle());
   ARow.Genre = File.Genre();
   const qint32 Released = File.ReleaseDate().Year;

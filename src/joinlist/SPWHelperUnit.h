@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JoinListRowUnit.h"
+#include "SPWTagInformationUnit.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,15 +38,4 @@ private:
 
   QString FCharCapitalization;
   QStringList FWords;
-};
-
-// The tag information of a join's result, as the side panel holds it.
-struct TSPWTagInformation {
-  QString Title;
-  QString Artist;
-  QString Album;
-  QString Genre;
-  int Year = -1;  // 0 or less: no year
-  int Track = -1; // below 0: no track number
-  QString Comment;
 };

@@ -142,7 +142,10 @@ std::vector<TExaminerItem> TTagExaminer::ASFItems(const TWMAManagerManaged &AMan
     const QString &Name = A.Name();
     switch (A.DataType()) {
     case TWMADataType::String:
-      R.push_back({Name, A.StringContent(), {}, K::ekText});
+      // An empty text is no item, as with every other tag (the content description object
+      // holds its five texts whether or not they are set).
+      if (!A.StringContent().isEmpty())
+        R.push_back({Name, A.StringContent(), {}, K::ekText});
       break;
     case TWMADataType::Binary:
       if (Name.compare(QLatin1String("WM/Text"), Qt::CaseInsensitive) == 0) {

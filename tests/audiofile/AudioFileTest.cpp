@@ -138,14 +138,14 @@ TEST(AudioFile, ClearTagsRewritesBesideTheOriginal) {
     F.setFileTime(Old, QFileDevice::FileModificationTime);
   }
   TPMKAudioFile F;
-  F.ClearTags(Name, true, true, true, true, true, true, true, true, false);
+  F.ClearTags(Name, TContainedTags{true, true, true, true, true, true, true, true}, false);
   EXPECT_EQ(ReadFile(Name), Data.mid(125));
   EXPECT_FALSE(QFileInfo::exists(Name + QLatin1Char('~')));
   EXPECT_EQ(QFileInfo(Name).lastModified().toSecsSinceEpoch(), Old.toSecsSinceEpoch());
 
   // Keeping the ID3v2 tag writes it again from the tag object.
   const QString Kept = WriteFile(Dir, QStringLiteral("kept.mp3"), Data);
-  F.ClearTags(Kept, false, true, true, true, true, true, true, true, false);
+  F.ClearTags(Kept, TContainedTags{false, true, true, true, true, true, true, true}, false);
   TPMKAudioFile Back;
   ASSERT_TRUE(Back.LoadFromFile(Kept));
   EXPECT_EQ(ID3v2Bytes::Text(*Back.ID3v2Tag(), "TIT2"), QStringLiteral("Song"));
@@ -159,7 +159,7 @@ TEST(AudioFile, FailedRewriteLeavesTheFile) {
   // Whatever sits at a guessable temporary name is neither used nor removed.
   ASSERT_TRUE(QDir().mkdir(Name + QLatin1Char('~')));
   TPMKAudioFile F;
-  F.ClearTags(Name, true, false, false, false, false, false, false, false, false);
+  F.ClearTags(Name, TContainedTags{.ID3v2 = true}, false);
   EXPECT_FALSE(ReadFile(Name).startsWith("ID3"));
   EXPECT_TRUE(QFileInfo(Name + QLatin1Char('~')).isDir());
   ASSERT_TRUE(QDir().rmdir(Name + QLatin1Char('~')));

@@ -1,4 +1,5 @@
 #include "CorpusDir.h"
+#include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
 

@@ -1,7 +1,7 @@
 #include "AudioFixtures.h"
 #include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
-#include "SPWHelperUnit.h"
+#include "SPWTagInformationUnit.h"
 #include "SWCallStackUnit.h"
 #include "SWGlobalUnit.h"
 #include "SWSafeFileUnit.h"
@@ -137,8 +137,7 @@ TEST_F(OutputTagging, JoinedMP3CarriesThePanelValues) {
 TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
   // Every container without a writer yet, and a name that says no container at all (such a
   // file must not get an ID3v2 block in front of it).
-  for (const char *Name : {"joined.ogg", "joined.flac", "joined.wav", "joined.m4a", "joined.wma", "joined.wv",
-                           "joined.mpc", "joined.ape", "joined.aac", "joined.bin"}) {
+  for (const char *Name : {"joined.wav", "joined.wv", "joined.mpc", "joined.ape", "joined.aac", "joined.bin"}) {
     SCOPED_TRACE(Name);
     const QString Result = CopyOf("tone.wav", S(Name));
     const QByteArray Before = ReadAll(Result);
@@ -152,12 +151,18 @@ TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
   EXPECT_TRUE(Log().contains(S("ApplyID3AndLyricsTagsToMPEGFileException: Writing tags is not supported for this "
                                "type of file")));
   // The caches of failed writes stay for the main window's clean-up of "*.ID3*".
-  EXPECT_EQ(QDir(TempFolder).entryList({S("*.ID3*")}, QDir::Files).size(), 20);
+  EXPECT_EQ(QDir(TempFolder).entryList({S("*.ID3*")}, QDir::Files).size(), 12);
 
   const QStringList Files = Reports();
   ASSERT_FALSE(Files.isEmpty());
-  const QString Report = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + Files.last()));
-  EXPECT_TRUE(Report.startsWith(S("Exception whilst saving file: ") + Work.path()));
+  // The report of one container without a writer (the names of the reports do not sort by time).
+  QString Report;
+  for (const QString &Name : Files) {
+    const QString Text = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + Name));
+    if (Text.startsWith(S("Exception whilst saving file: ") + Work.filePath(S("joined.wav\n"))))
+      Report = Text;
+  }
+  ASSERT_FALSE(Report.isEmpty());
   EXPECT_TRUE(Report.contains(S("\nException: Writing ")));
   EXPECT_TRUE(Report.contains(S("\nException-class: EPMKAudioFileNotSupported\n<callstack-items>\n<item>\n")));
   EXPECT_TRUE(Report.endsWith(S("</callstack-items>\n")));
@@ -169,6 +174,19 @@ TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
     EXPECT_TRUE(Report.contains(S("<procedure>ApplyCachedTags</procedure>")));
     EXPECT_TRUE(Report.contains(S("<class>TOutputTagging</class>\n<procedure>TagResult</procedure>")));
   }
+}
+
+TEST_F(OutputTagging, AnM4AResultThatIsNoMPEG4FileIsLeftAsItWas) {
+  const QString Result = CopyOf("tone.wav", S("joined.m4a"));
+  const QByteArray Before = ReadAll(Result);
+  TSPWTagInformation Tags;
+  Tags.Title = S("Never written");
+  std::vector<TSaveErrorItem> Errors;
+  EXPECT_FALSE(TOutputTagging::TagResult(Result, Tags, QString(), &Errors));
+  EXPECT_EQ(ReadAll(Result), Before);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_TRUE(Errors.front().ExceptionMessage.startsWith(S("Error writing M4A file: Not an MPEG-4 file")))
+      << Errors.front().ExceptionMessage.toStdString();
 }
 
 TEST_F(OutputTagging, FailedMPEGWriteGoesIntoTheErrorList) {

@@ -81,9 +81,12 @@ QString RawId(const QString &AIdentifier) {
 }
 
 // A frame of `tags` that holds something: a text, or a size, counter, rating or number above 0
-// (an ID3v1 year that is no number reads as -1).
-bool HoldsSomething(const QJsonObject &AFrame) {
+// (an ID3v1 year that is no number reads as -1), or a flag. Every number of an ASF attribute is
+// one, 0 included (a QWORD may even show as a negative 32-bit number).
+bool HoldsSomething(const QJsonObject &AFrame, bool AASF = false) {
   for (auto It = AFrame.begin(); It != AFrame.end(); ++It) {
+    if (It->isBool() || (AASF && It.key() == QLatin1String("value")))
+      return true;
     if (It.key() == QLatin1String("id") || It.key() == QLatin1String("language") ||
         It.key() == QLatin1String("description") || It.key() == QLatin1String("owner") ||
         It.key() == QLatin1String("email") || It.key() == QLatin1String("mime") || It.key() == QLatin1String("pictureType"))
@@ -94,9 +97,22 @@ bool HoldsSomething(const QJsonObject &AFrame) {
   return false;
 }
 
+// How many examiner rows a `tags` item gives: one per picture of an M4A cover item; none for the
+// M4A items the examiner leaves out (free-form items and items kept as bytes).
+int RowsOf(const QString &ATag, const QJsonObject &AFrame) {
+  if (ATag == QLatin1String("M4A")) {
+    if (AFrame.contains(QStringLiteral("pictures")))
+      return int(AFrame[QStringLiteral("pictures")].toArray().size());
+    if (AFrame.contains(QStringLiteral("namespace")) || (AFrame.size() == 2 && AFrame.contains(QStringLiteral("size"))))
+      return 0;
+  }
+  return HoldsSomething(AFrame, ATag == QLatin1String("ASF")) ? 1 : 0;
+}
+
 // Every item the examiner lists is one `splicewell-cli tags` lists for the same tag, and the other
 // way round for every item that holds something; plain texts read the same. The examiner shows the
-// frames by their stored names, so a year stored as TYER shows so where `tags` names it TDRC.
+// frames by their stored names, so a year stored as TYER shows so where `tags` names it TDRC, and
+// it shows ASF attributes of binary data that the ASF tag object does not keep.
 TEST(ExaminerAgainstCli, CorpusFilesListTheSameItems) {
   SW_SKIP_WITHOUT_CORPUS();
   QStringList Files;
@@ -118,21 +134,28 @@ TEST(ExaminerAgainstCli, CorpusFilesListTheSameItems) {
     SCOPED_TRACE(Files[F].toStdString());
     const QJsonObject Tags = Listed[F][S("tags")].toObject();
     for (const TExaminerGroup &G : Examiner.Examine(Files[F])) {
-      if (G.Tag == QLatin1String("File") || !Tags.contains(G.Tag))
+      // The tag objects' own names for the kinds.
+      const QString Name = G.Tag == QLatin1String("VorbisComments") ? S("VorbisComment")
+                           : G.Tag == QLatin1String("WMA")          ? S("ASF")
+                                                                    : G.Tag;
+      if (G.Tag == QLatin1String("File") || !Tags.contains(Name))
         continue;
       SCOPED_TRACE(G.Tag.toStdString());
       std::map<QString, int> FromCli, FromExaminer;
       std::multimap<QString, QString> CliTexts;
-      for (const QJsonValue &V : Tags[G.Tag].toArray()) {
+      for (const QJsonValue &V : Tags[Name].toArray()) {
         const QJsonObject Frame = V.toObject();
         QString Id = Frame[S("id")].toString();
-        if (!HoldsSomething(Frame))
+        if (const int Rows = RowsOf(Name, Frame))
+          FromCli[Id] += Rows;
+        else
           continue;
-        ++FromCli[Id];
         if (Frame.size() == 2 && Frame.contains(S("text")))
           CliTexts.emplace(Id, Frame[S("text")].toString());
       }
       for (const TExaminerItem &I : G.Items) {
+        if (G.Tag == QLatin1String("WMA") && I.Content == Texts.MiscString(70))
+          continue;
         QString Id = RawId(I.FrameIdentifier);
         // The 2.3 names the reader replaces with those of 2.4.
         if (G.Tag == QLatin1String("ID3v2"))

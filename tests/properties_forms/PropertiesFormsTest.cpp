@@ -209,6 +209,7 @@ TEST_F(PropertiesForm, OneFileOfEachContainer) {
   const QString Wave = FFiles.filePath(S("source.wav"));
   ASSERT_TRUE(WriteTestWave(Wave, 1.0));
   const QByteArray Ape = PF::APETag(PNG(90, 90));
+  const QString Cover = Make(S("cover.png"), PNG(90, 90));
   auto Have = [](const char *AProgram) { return !QStandardPaths::findExecutable(QLatin1String(AProgram)).isEmpty(); };
   auto Append = [](const QString &AFile, const QByteArray &ABytes) {
     return PF::Write(AFile, PF::Read(AFile) + ABytes);
@@ -220,13 +221,22 @@ TEST_F(PropertiesForm, OneFileOfEachContainer) {
     QStringList Captions; // after the file facts
     int Pictures;         // -1: the file cannot hold pictures
   } Cases[] = {
-      {"a.flac", "flac", [&](const QString &F) { return PF::Run(S("flac"), {S("-s"), S("-f"), S("-o"), F, Wave}); }, {}, 0},
-      {"a.ogg", "oggenc", [&](const QString &F) { return PF::Run(S("oggenc"), {S("-Q"), S("-o"), F, Wave}); }, {}, -1},
+      {"a.flac", "metaflac",
+       [&](const QString &F) {
+         return PF::Run(S("flac"), {S("-s"), S("-f"), S("-o"), F, Wave}) &&
+                PF::Run(S("metaflac"), {S("--set-tag=TITLE=Night Ferry"), S("--import-picture-from=3||Front||") + Cover, F});
+       },
+       {S("Vorbis Comments")}, 1},
+      {"a.ogg", "oggenc",
+       [&](const QString &F) { return PF::Run(S("oggenc"), {S("-Q"), S("-t"), S("Night Ferry"), S("-o"), F, Wave}); },
+       {S("Vorbis Comments")}, -1},
       {"a.m4a", "ffmpeg",
        [&](const QString &F) {
-         return PF::Run(S("ffmpeg"), {S("-v"), S("error"), S("-y"), S("-i"), Wave, S("-c:a"), S("aac"), F});
+         return PF::Run(S("ffmpeg"), {S("-v"), S("error"), S("-y"), S("-i"), Wave, S("-i"), Cover, S("-map"), S("0"),
+                                      S("-map"), S("1"), S("-c:a"), S("aac"), S("-c:v"), S("copy"), S("-disposition:v"),
+                                      S("attached_pic"), S("-metadata"), S("title=Night Ferry"), F});
        },
-       {S("M4A/QuickTime")}, 0},
+       {S("M4A/QuickTime")}, 1},
       {"a.wma", "", [&](const QString &F) { return PF::Write(F, PF::WMA(PNG(120, 60))); }, {S("ASF/WMA")}, 1},
       {"a.wav", "", [&](const QString &F) { return QFile::copy(Wave, F); }, {}, -1},
       {"a.mpc", "mpcenc",
@@ -278,6 +288,39 @@ TEST_F(PropertiesForm, OneFileOfEachContainer) {
     }
   }
   EXPECT_TRUE(FErrors.isEmpty()) << FErrors.join(QLatin1Char('\n')).toStdString();
+}
+
+// An M4A cover has no description and no type; only one can be added, and only once the list is
+// empty.
+TEST_F(PropertiesForm, M4ACoverListsAsOtherWithoutDescription) {
+  if (QStandardPaths::findExecutable(S("ffmpeg")).isEmpty())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const QString Wave = FFiles.filePath(S("source.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 0.5));
+  const QString Cover = Make(S("cover.png"), PNG(90, 90));
+  const QString File = FFiles.filePath(S("a.m4a"));
+  ASSERT_TRUE(PF::Run(S("ffmpeg"), {S("-v"), S("error"), S("-y"), S("-i"), Wave, S("-i"), Cover, S("-map"), S("0"),
+                                    S("-map"), S("1"), S("-c:a"), S("aac"), S("-c:v"), S("copy"), S("-disposition:v"),
+                                    S("attached_pic"), File}));
+  bool M4AMode = false;
+  TFilePropertiesForm::Dialogs().ModifyPicture = [&](QWidget *, bool, const QString &, bool AM4AMode, const QString &,
+                                                     const QString &, quint8, QString &, QString &, quint8 &) {
+    M4AMode = AM4AMode;
+    return TAPICEditForm::mrCancel;
+  };
+  TFilePropertiesForm Form;
+  Form.Populate(File);
+  ASSERT_EQ(Form.PictureList->topLevelItemCount(), 1);
+  const QTreeWidgetItem *Row = Form.PictureList->topLevelItem(0);
+  EXPECT_EQ(Row->data(0, TFilePropertiesForm::prType).toInt(), 0);
+  EXPECT_TRUE(Row->data(0, TFilePropertiesForm::prDescription).toString().isEmpty());
+  EXPECT_FALSE(Form.AddPictureAction->isEnabled());
+  Form.PictureList->setCurrentItem(Form.PictureList->topLevelItem(0));
+  Form.DeletePicturesAction->trigger();
+  EXPECT_EQ(Form.PictureList->topLevelItemCount(), 0);
+  EXPECT_TRUE(Form.AddPictureAction->isEnabled());
+  Form.AddPictureAction->trigger();
+  EXPECT_TRUE(M4AMode);
 }
 
 TEST_F(PropertiesForm, NextAndBackStepThroughAList) {

@@ -1,5 +1,8 @@
 #include "ContainerTestSupport.h"
+#include "PMKAudioFileMPCFileUnit.h"
+#include "PMKAudioFileMonkeyFileUnit.h"
 #include "PMKAudioFileUnit.h"
+#include "PMKAudioFileWavePackUnit.h"
 #include "QtPrinters.h"
 
 #include <QJsonObject>

@@ -271,11 +271,17 @@ TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("A
   const QString Formats = Global ? Global->Reg().GetString(QStringLiteral("AddFolderFormats")).toUpper()
                                  : TSWSession::AllAudioFilesFilter().toUpper();
   for (const TAudioFileType &Type : AudioFileTypes()) {
-    const QString Patterns = QLatin1String(Type.Patterns);
+    const QString &Patterns = Type.Patterns;
     auto *Item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(Type.Text(), Type.PatternList().join(QStringLiteral(", "))),
                                      FileTypesList);
     Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
-    Item->setCheckState(Formats.contains(Patterns) ? Qt::Checked : Qt::Unchecked);
+    // Any one of the type's patterns checks it: a list stored before the type learnt another
+    // extension still names the type.
+    const QStringList Stored = Formats.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const bool Checked = std::any_of(Stored.begin(), Stored.end(), [&Patterns](const QString &AStored) {
+      return Patterns.split(QLatin1Char(';')).contains(AStored);
+    });
+    Item->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
     Item->setData(Qt::UserRole, Patterns);
   }
   TypesLabel->setBuddy(FileTypesList);

@@ -16,7 +16,7 @@ using namespace TagFiles;
 // Stress tests of the tag command against a file being written: a kill at any moment, and two
 // writers at once. The test run does a few rounds on a small file; a developer runs the long
 // form with, for example,
-//   SW_STRESS_ROUNDS=200 SW_STRESS_MB=216 build/bin/cli_tags2_tests --gtest_filter='TagStress.*'
+//   SW_STRESS_ROUNDS=200 SW_STRESS_MB=216 build/bin/cli_tag_tests --gtest_filter='TagStress.*'
 namespace {
 
 int EnvNumber(const char *AName, int ADefault) {

@@ -3,6 +3,7 @@
 #include "PMKAudioFileAbstractTypesUnit.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -54,6 +55,9 @@ public:
   const QString &VendorID() const { return FVendorID; }
   qint32 ID3v2Size() const { return FID3v2Size; }
 
+  // The content probe: the first bytes of a stream (after any leading ID3v2 tag) are two MPEG
+  // audio frames in a row, of one version, layer and sampling rate.
+  static bool IsMPEGContent(QByteArrayView AHead);
   static bool IsFrameHeader(const quint8 *AHeader);
   static TMPEGFrameData DecodeHeader(const quint8 *AHeader);
   static quint32 GetBitrate(const TMPEGFrameData &AFrame);

@@ -48,6 +48,21 @@ bool TPMKAudioFileMPEGFile::IsFrameHeader(const quint8 *H) {
          H[2] > 0x0F && ((H[2] >> 2) & 3) != 3 && (H[3] & 3) != 2;
 }
 
+bool TPMKAudioFileMPEGFile::IsMPEGContent(QByteArrayView AHead) {
+  // One header alone is four bytes that many other streams hold somewhere: the next frame
+  // must follow where the first one says it ends.
+  const auto *B = reinterpret_cast<const quint8 *>(AHead.data());
+  if (AHead.size() < 4 || !IsFrameHeader(B))
+    return false;
+  const TMPEGFrameData First = DecodeHeader(B);
+  const qsizetype Next = qsizetype(GetFrameLength(First));
+  if (Next < 4 || AHead.size() - 4 < Next || !IsFrameHeader(B + Next))
+    return false;
+  const TMPEGFrameData Second = DecodeHeader(B + Next);
+  return Second.VersionID == First.VersionID && Second.LayerID == First.LayerID &&
+         Second.SampleRateID == First.SampleRateID;
+}
+
 TMPEGFrameData TPMKAudioFileMPEGFile::DecodeHeader(const quint8 *H) {
   TMPEGFrameData F;
   std::copy(H, H + 4, F.Data.begin());

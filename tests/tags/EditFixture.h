@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../tags/ID3v2TestBytes.h"
+#include "ID3v2TestBytes.h"
 #include "TagFileFixture.h"
 
 // ID3v2 frames for the tests of field-by-field tag edits.

@@ -1,0 +1,42 @@
+#include "PMKAudioFileMonkeyFileUnit.h"
+#include "PMKContainerRowUnit.h"
+#include "PMKTrailingTagWriterUnit.h"
+
+namespace {
+
+constexpr const char *Extensions[] = {"APE"};
+
+std::unique_ptr<TPMKAbstractFile> MakeFile() { return std::make_unique<TPMKAudioFileMonkeyFile>(); }
+
+// Files are found with an ID3v2 tag in front, which is read whole although the container does
+// not carry one; the stream header follows it.
+void Read(TPMKContainerRead &AContext) {
+  AContext.ReadLeadingID3v2();
+  AContext.File->LoadFromStream(AContext.Stream, AContext.Filename, AContext.Tags.ID3v2->Size());
+}
+
+} // namespace
+
+extern const TPMKContainerRow MonkeysAudioContainer;
+const TPMKContainerRow MonkeysAudioContainer{
+    .Type = TPMKAudioFileFileTypes::aftMonkey,
+    .Name = "Monkey's Audio",
+    .Extensions = Extensions,
+    .FormatIndex = 10,
+    .Probe = &TPMKAudioFileMonkeyFile::Probe,
+    .MakeFile = &MakeFile,
+    .Read = &Read,
+    .HoldsAudio = true,
+    .ReadsOwnTags = false,
+    .Carries = TPMKTagCarriers::APEv2AndID3v1,
+    .OwnTag = nullptr,
+    .OwnTagAlwaysCleared = false,
+    .ClearCuts = TPMKTagCarriers::AroundTheAudio,
+    .StreamTag = nullptr,
+    .PresentTags = nullptr,
+    .TextOrder = TPMKTagOrders::AroundTheAudio,
+    .NumberOrder = TPMKTagOrders::ID3v2ThenAPEv2,
+    .DateOrder = TPMKTagOrders::ID3v2ThenAPEv2,
+    .Writer = &APEv2TagWriter,
+    .WriterWhenAPEv2Asked = nullptr,
+};

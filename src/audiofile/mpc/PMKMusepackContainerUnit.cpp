@@ -1,0 +1,45 @@
+#include "PMKAudioFileMPCFileUnit.h"
+#include "PMKContainerRowUnit.h"
+#include "PMKTrailingTagWriterUnit.h"
+
+namespace {
+
+constexpr const char *Extensions[] = {"MPC", "MP+"};
+
+std::unique_ptr<TPMKAbstractFile> MakeFile() { return std::make_unique<TPMKAudioFileMPCFile>(); }
+
+// The stream header is looked for behind an ID3v2 tag in front, which is not kept; a load of
+// the properties alone looks at the start of the file.
+void Read(TPMKContainerRead &AContext) {
+  const qint64 Offset = AContext.PropertiesOnly ? 0 : AContext.SkipLeadingID3v2(false);
+  AContext.File->LoadFromStream(AContext.Stream, AContext.Filename, Offset);
+}
+
+// Musepack files show no field of an ID3v2 tag in front.
+constexpr TPMKTagSource TextOrder[] = {TPMKTagSource::APEv2, TPMKTagSource::ID3v1};
+
+} // namespace
+
+extern const TPMKContainerRow MusepackContainer;
+const TPMKContainerRow MusepackContainer{
+    .Type = TPMKAudioFileFileTypes::aftMPEGPlus,
+    .Name = "Musepack",
+    .Extensions = Extensions,
+    .FormatIndex = 6,
+    .Probe = &TPMKAudioFileMPCFile::Probe,
+    .MakeFile = &MakeFile,
+    .Read = &Read,
+    .HoldsAudio = true,
+    .ReadsOwnTags = false,
+    .Carries = TPMKTagCarriers::APEv2AndID3v1,
+    .OwnTag = nullptr,
+    .OwnTagAlwaysCleared = false,
+    .ClearCuts = TPMKTagCarriers::AroundTheAudio,
+    .StreamTag = nullptr,
+    .PresentTags = nullptr,
+    .TextOrder = TextOrder,
+    .NumberOrder = TPMKTagOrders::ID3v2ThenAPEv2,
+    .DateOrder = TPMKTagOrders::ID3v2ThenAPEv2,
+    .Writer = &APEv2TagWriter,
+    .WriterWhenAPEv2Asked = nullptr,
+};
