@@ -2,6 +2,7 @@
 
 #include "AnalyserLibraryInfoUnit.h"
 #include "AudioLibraryInfoUnit.h"
+#include "FilePropertiesFormUnit.h"
 #include "MPEGAnalyzeFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "SPWMainFormUnit.h"
@@ -45,8 +46,9 @@ void TSWProgramHooks::Install() {
   TSPWMainForm::THooks &H = TSPWMainForm::Hooks();
   H.Analyse = AnalyseFiles;
   H.SilentAnalysis = AnalyseSilently;
-  // No properties window yet: the main window disables the command and says why.
-  H.ShowProperties = nullptr;
+  H.ShowProperties = [](QWidget *AParent, const QString &AFilename) {
+    TFilePropertiesForm::DisplayProperties(AFilename, false, AParent);
+  };
   H.Libraries = [] {
     TLibraryInfoList L = AudioLibraryInfo();
     for (TLibraryInfo &I : AnalyserLibraryInfo())

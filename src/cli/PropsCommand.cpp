@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 #include "CliFiles.h"
+#include "FilePropertiesFactsUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKContainerRegistryUnit.h"
 
@@ -62,6 +63,11 @@ int RunPropsCommand(const QStringList &AArgs) {
     O.insert(QStringLiteral("file"), TCliFiles::Global().Shown(Name));
     if (!Loaded) {
       Status = 1;
+      // What the file system knows of a file that is there but cannot be read.
+      TFileFacts Facts = TFileFacts::Of(TCliFiles::Global().Readable(Name));
+      Facts.Hidden = TFileFacts::IsHiddenName(Name); // a name with raw bytes is read through a link
+      if (Facts.Exists)
+        TFilePropertiesFacts::AddFileFactsToJson(Facts, O);
     } else {
       const TPMKAbstractFile *C = F.ActiveFileClass();
       O.insert(QStringLiteral("FileType"), C->FileType());
@@ -77,6 +83,10 @@ int RunPropsCommand(const QStringList &AArgs) {
       O.insert(QStringLiteral("AudioStartPosition"), qint64(F.AudioStartPosition()));
       O.insert(QStringLiteral("AudioEndPosition"), qint64(F.AudioEndPosition()));
       O.insert(QStringLiteral("ContainedTags"), ContainedTagsJson(F.GetTags()));
+      // File times, attributes, replay gain and pictures, as the properties window shows them.
+      TFilePropertiesFacts Facts = TFilePropertiesFacts::FromLoaded(F, TCliFiles::Global().Readable(Name));
+      Facts.File.Hidden = TFileFacts::IsHiddenName(Name);
+      Facts.AddToJson(O);
     }
     Out << QString::fromUtf8(QJsonDocument(O).toJson(QJsonDocument::Compact)) << '\n';
     Out.flush();

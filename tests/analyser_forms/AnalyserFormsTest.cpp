@@ -245,17 +245,16 @@ TEST_F(AnalyserFormTest, TasksWithoutEffectAreDisabledAndSaySo) {
   for (const char *Name : {"RemoveLeadingBytesAction", "CorrectVBRHeaderAction", "RemovePicturesAction",
                            "RemoveAPEv2Action", "ApplyQualityAction", "ApplyQualityAllAction", "CopySelectedAction",
                            "MoveSelectedAction", "FixErrorsAction", "OptionsAction", "PlayAction", "PauseAction",
-                           "StopAction", "PropertiesAction"}) {
+                           "StopAction"}) {
     auto *A = Form.findChild<QAction *>(QLatin1String(Name));
     ASSERT_NE(A, nullptr) << Name;
     EXPECT_FALSE(A->isEnabled()) << Name;
-    EXPECT_EQ(A->toolTip(), QLatin1String(Name) == QLatin1String("PropertiesAction")
-                                ? QStringLiteral("The properties window is not available in this version.")
-                                : QStringLiteral("This task is not available in this version."))
-        << Name;
+    EXPECT_EQ(A->toolTip(), QStringLiteral("This task is not available in this version.")) << Name;
     A->trigger(); // a disabled action does nothing, and says nothing
   }
   EXPECT_TRUE(Log.Informations.isEmpty());
+  // The properties window is there: its command works on the selected row.
+  EXPECT_TRUE(Form.findChild<QAction *>(QStringLiteral("PropertiesAction"))->isEnabled());
   // The tasks panel still shows what the file would need, as disabled buttons with the reason.
   auto *Apply = Form.findChild<QPushButton *>(QStringLiteral("ApplyQualityActionButton"));
   ASSERT_NE(Apply, nullptr);

@@ -3,11 +3,13 @@
 // cannot work, a folder scan that leaves the window running, and a list that tells the truth.
 #include "AboutFormUnit.h"
 #include "AddFolderFormUnit.h"
+#include "FilePropertiesFormUnit.h"
 #include "GuiTestSupport.h"
 #include "JoinFinisherUnit.h"
 #include "HelpFormUnit.h"
 #include "JoinListModelUnit.h"
 #include "PMKSpinEditXPUnit.h"
+#include "PropertiesFixtures.h"
 #include "QtPrinters.h"
 #include "SPWMainFormUnit.h"
 #include "SWFormatUnit.h"
@@ -24,9 +26,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QBuffer>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
 #include <QProgressBar>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTreeView>
@@ -479,6 +485,71 @@ TEST_F(DesktopShots, Screenshots) {
     QTest::qWait(100);
     Compose(Size, {&Form, &AddFolders}).save(Folder + QStringLiteral("/addfolders") + Suffix);
     qputenv("HOME", OldHome);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A cover for the screenshots: a gradient with the title, as PNG bytes.
+QByteArray CoverPNG(const QSize &ASize, const QColor &ATop, const QColor &ABottom, const QString &AText) {
+  QImage Image(ASize, QImage::Format_RGB32);
+  QPainter P(&Image);
+  QLinearGradient G(0, 0, 0, ASize.height());
+  G.setColorAt(0, ATop);
+  G.setColorAt(1, ABottom);
+  P.fillRect(Image.rect(), G);
+  QFont Font;
+  Font.setPixelSize(ASize.height() / 9);
+  Font.setBold(true);
+  P.setFont(Font);
+  P.setPen(Qt::white);
+  P.drawText(Image.rect(), Qt::AlignCenter | Qt::TextWordWrap, AText);
+  P.end();
+  QByteArray Bytes;
+  QBuffer B(&Bytes);
+  B.open(QIODevice::WriteOnly);
+  Image.save(&B, "PNG");
+  return Bytes;
+}
+
+// The properties window over the main window, one picture per page.
+TEST_F(DesktopShots, PropertiesPages) {
+  const QString Folder = qEnvironmentVariable("SW_SCREENSHOT_DIR");
+  if (Folder.isEmpty())
+    GTEST_SKIP() << "set SW_SCREENSHOT_DIR to write screenshots";
+  QDir().mkpath(Folder);
+  TSWProgramHooks::Install();
+  const QSize Size(1280, 800);
+  const QString Album = FHome.filePath(QStringLiteral("Music/The Lanterns/Night Ferry"));
+  QDir().mkpath(Album);
+  const QString File = Album + QStringLiteral("/02 The Long Road.mp3");
+  ASSERT_TRUE(PropertiesFiles::Write(
+      File, PropertiesFiles::MP3(PropertiesFiles::ID3v23Tag(CoverPNG(QSize(600, 600), QColor(0x1e, 0x3c, 0x72),
+                                                                     QColor(0xe0, 0x8a, 0x3c), QStringLiteral("Night Ferry")),
+                                                            CoverPNG(QSize(600, 400), QColor(0x22, 0x22, 0x22),
+                                                                     QColor(0x55, 0x6b, 0x8d), QStringLiteral("The Lanterns")),
+                                                            "image/png"),
+                                 PropertiesFiles::APETag({}), PropertiesFiles::ID3v1Tag())));
+  TSPWMainForm Main;
+  Main.setGeometry(QRect(QPoint(0, 0), Size));
+  Main.show();
+  Main.AddFile(File);
+  WaitForLoad(Main);
+  Main.VST->SelectRows({0});
+  TFilePropertiesForm Form(&Main);
+  Form.Populate(File);
+  Form.resize(860, 640);
+  Form.show();
+  Form.move((Size.width() - Form.width()) / 2, (Size.height() - Form.height()) / 2);
+  const char *Pages[] = {"overview", "tags", "pictures"};
+  Form.PictureList->setCurrentItem(Form.PictureList->topLevelItem(0));
+  for (int I = 0; I < 3; ++I) {
+    Form.PageControl->setCurrentIndex(I);
+    QTest::qWait(80);
+    Compose(Size, {&Main, &Form})
+        .save(Folder + QStringLiteral("/properties-%1-1280x800.png").arg(QLatin1String(Pages[I])));
   }
 }
 

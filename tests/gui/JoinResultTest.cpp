@@ -1,3 +1,4 @@
+#include "FilePropertiesFormUnit.h"
 #include "GuiTestSupport.h"
 #include "JoinListModelUnit.h"
 #include "MPEGAnalyzeFormUnit.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -293,10 +295,38 @@ TEST_F(JoinResult, AnalyseOpensTheAnalyserForTheSelectedRows) {
   EXPECT_EQ(Text, Misc(9));
   EXPECT_EQ(Boxes, 1);
 
-  // The properties window comes later; until then the command is disabled and says why.
+  // "Properties..." opens the properties window of the selected file, in the main window and,
+  // by the command or a double click on the row, in the analyser.
   Form.VST->SelectRows({0});
-  EXPECT_FALSE(Form.PropertiesAction->isEnabled());
-  EXPECT_EQ(Form.PropertiesAction->toolTip(), FGlobal->TM().MPEGAString(38));
+  ASSERT_TRUE(Form.PropertiesAction->isEnabled());
+  QString Shown;
+  OnNextModal(S("FilePropertiesForm"), [&](QWidget *W) {
+    Shown = static_cast<TFilePropertiesForm *>(W)->Filename();
+    static_cast<QDialog *>(W)->reject();
+  });
+  Form.PropertiesAction->trigger();
+  EXPECT_EQ(Shown, Form.Model->Row(0).FileName);
+
+  QString FromAnalyser, FromDoubleClick;
+  OnNextModal(S("MPEGAnalyzeForm"), [&](QWidget *W) {
+    auto *Analyser = static_cast<TMPEGAnalyzeForm *>(W);
+    auto *Properties = Analyser->findChild<QAction *>(S("PropertiesAction"));
+    EXPECT_TRUE(Properties->isEnabled());
+    OnNextModal(S("FilePropertiesForm"), [&](QWidget *P) {
+      FromAnalyser = static_cast<TFilePropertiesForm *>(P)->Filename();
+      static_cast<QDialog *>(P)->reject();
+    });
+    Properties->trigger();
+    OnNextModal(S("FilePropertiesForm"), [&](QWidget *P) {
+      FromDoubleClick = static_cast<TFilePropertiesForm *>(P)->Filename();
+      static_cast<QDialog *>(P)->reject();
+    });
+    Q_EMIT Analyser->FileList()->itemDoubleClicked(Analyser->FileList()->topLevelItem(0), 0);
+    Analyser->reject();
+  });
+  Form.AnalyseAction->trigger();
+  EXPECT_EQ(FromAnalyser, Form.Model->Row(0).FileName);
+  EXPECT_EQ(FromDoubleClick, Form.Model->Row(0).FileName);
 }
 
 } // namespace

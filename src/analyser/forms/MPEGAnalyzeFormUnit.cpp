@@ -1,5 +1,6 @@
 #include "MPEGAnalyzeFormUnit.h"
 
+#include "FilePropertiesFormUnit.h"
 #include "MPEGReportProducerUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWGlobalUnit.h"
@@ -172,13 +173,13 @@ void TMPEGAnalyzeForm::BuildWindow() {
   connect(FDeleteAction, &QAction::triggered, this, &TMPEGAnalyzeForm::DeleteFiles);
   connect(FRemoveFileAction, &QAction::triggered, this, &TMPEGAnalyzeForm::DeleteFiles);
   connect(FToggleSidebarAction, &QAction::triggered, this, &TMPEGAnalyzeForm::ToggleSidebar);
-  // Repairs, tag updates, file moves, playback and the properties window are not part of this
-  // program yet: their commands are disabled and say so in their tooltip (set once the window is
-  // translated). The tasks panel still shows which of them a file would need.
+  connect(FPropertiesAction, &QAction::triggered, this, &TMPEGAnalyzeForm::ShowProperties);
+  // Repairs, tag updates, file moves and playback are not part of this program yet: their
+  // commands are disabled and say so in their tooltip (set once the window is translated). The
+  // tasks panel still shows which of them a file would need.
   for (QAction *A : {FRemoveLeadingBytesAction, FCorrectVBRHeaderAction, FRemovePicturesAction, FRemoveAPEv2Action,
                      FApplyQualityAction, ApplyAll, Copy, Move, FFixErrorsAction, Options, Play, Pause, Stop})
     FNotAvailable.append({A, 37});
-  FNotAvailable.append({FPropertiesAction, 38});
 
   auto *Layout = new QVBoxLayout(ClientArea());
   Layout->setContentsMargins(6, 6, 6, 6);
@@ -358,6 +359,10 @@ void TMPEGAnalyzeForm::BuildWindow() {
   FSplitter->setStretchFactor(1, 2);
   connect(FFileList, &QTreeWidget::currentItemChanged, this, [this] { UpdateDetails(); });
   connect(FFileList, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateDetails(); });
+  connect(FFileList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *AItem) {
+    SelectRow(FFileList->indexOfTopLevelItem(AItem));
+    ShowProperties();
+  });
   resize(900, 600);
 }
 
@@ -547,8 +552,15 @@ void TMPEGAnalyzeForm::SetRecommended(QAction *AAction, bool AValue) {
     AAction->setEnabled(AValue);
 }
 
+void TMPEGAnalyzeForm::ShowProperties() {
+  const int Index = CurrentRow();
+  if (Index >= 0 && Index < FileCount())
+    TFilePropertiesForm::DisplayProperties(FRows[size_t(Index)].Filename, false, this);
+}
+
 void TMPEGAnalyzeForm::UpdateDetails() {
   const int Index = CurrentRow();
+  FPropertiesAction->setEnabled(Index >= 0 && Index < FileCount());
   if (Index < 0 || Index >= FileCount()) {
     FSaveReportAction->setEnabled(false);
     return;

@@ -59,6 +59,8 @@ public:
   const TMPEGNode &Row(int AIndex) const { return FRows.at(size_t(AIndex)); }
   QTreeWidget *FileList() const { return FFileList; }
   void SelectRow(int AIndex);
+  // The properties window of the current row's file ("Properties..." and a double click).
+  void ShowProperties();
 
   static QIcon QualityIcon(TQualityRating ARating);
   // The background of a row of this rating, from the window's palette.
