@@ -7,6 +7,7 @@
 #include "SWSafeFileUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -101,6 +102,59 @@ int Fail(const QString &AFile, const QString &AMessage) {
   return 1;
 }
 
+// Other containers: the fields go through the writer chosen for the file, as for a join. The
+// file's own fields that are not named are kept; --clear removes its tags first.
+int WriteThroughContainerWriter(TPMKAudioFile &ATarget, const QString &AFile, const TPMKTagEdit &AEdit) {
+  QTemporaryDir Caches;
+  if (!Caches.isValid())
+    return Fail(AFile, QStringLiteral("cannot create a temporary folder"));
+  const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
+  // An ID3v1 tag is edited field by field, as in an MPEG file; without a cache the writer keeps
+  // the file's (none after --clear).
+  QString ID3v1Cache;
+  try {
+    if (!AEdit.Clear && ATarget.SupportsID3v1() && ATarget.ID3v1Tag()->Exists()) {
+      ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
+      QFile F(ID3v1Cache);
+      const QByteArray Block = TPMKTagEditor::EditID3v1Block(AEdit, ATarget.ReadMPEGTagBlocks().ID3v1);
+      if (!F.open(QIODevice::WriteOnly) || F.write(Block) != Block.size())
+        return Fail(AFile, QStringLiteral("cannot write a temporary file"));
+    }
+    if (AEdit.Clear)
+      ATarget.ClearTags(AFile, ATarget.GetTags(), false);
+    TPMKAudioFile Fields;
+    if (!AEdit.Clear) {
+      Fields.LoadFromFile(AFile);
+      Fields.RemapTagContentsToID3v2();
+    }
+    if (AEdit.Title)
+      Fields.SetTitle(*AEdit.Title);
+    if (AEdit.Artist)
+      Fields.SetArtist(*AEdit.Artist);
+    if (AEdit.Album)
+      Fields.SetAlbum(*AEdit.Album);
+    if (AEdit.Comment)
+      Fields.SetComment(*AEdit.Comment);
+    if (AEdit.Genre)
+      Fields.SetGenre(*AEdit.Genre);
+    if (AEdit.Year && *AEdit.Year > 0) {
+      const TPMKAudioFileDateRecord D{*AEdit.Year, 0, 0, 0, 0, 0};
+      Fields.SetReleaseDate(D);
+      Fields.SetRecordingDate(D);
+    }
+    if (AEdit.Track)
+      Fields.SetCurrentTrack(*AEdit.Track);
+    Fields.SaveID3v2CacheAsFile(ID3v2Cache, true);
+  } catch (const std::exception &E) {
+    return Fail(AFile, QString::fromUtf8(E.what()));
+  }
+  std::vector<TSaveErrorItem> Errors;
+  if (!TThrededTagUpdateManager::ApplyCachedTags(AFile, ID3v2Cache, ID3v1Cache, QString(), -1, false, false, true,
+                                                 false, &Errors))
+    return Fail(AFile, Errors.empty() ? QStringLiteral("the file is in use") : Errors.front().ExceptionMessage);
+  return 0;
+}
+
 } // namespace
 
 int RunTagCommand(const QStringList &AArgs) {
@@ -133,17 +187,17 @@ int RunTagCommand(const QStringList &AArgs) {
     ~TUnset() { TPMKAudioFileHelper::SetMessageHandler(nullptr); }
   } Unset;
 
+  TPMKTagEdit Edit;
+  Edit.Title = O.Title;
+  Edit.Artist = O.Artist;
+  Edit.Album = O.Album;
+  Edit.Genre = O.Genre;
+  Edit.Comment = O.Comment;
+  Edit.Year = O.Year;
+  Edit.Track = O.Track;
+  Edit.Clear = O.Clear;
   if (MPEG) {
     // Only what is named changes: every other frame and item keeps its bytes.
-    TPMKTagEdit Edit;
-    Edit.Title = O.Title;
-    Edit.Artist = O.Artist;
-    Edit.Album = O.Album;
-    Edit.Genre = O.Genre;
-    Edit.Comment = O.Comment;
-    Edit.Year = O.Year;
-    Edit.Track = O.Track;
-    Edit.Clear = O.Clear;
     try {
       for (const QString &Note : TPMKTagEditor::ApplyToMPEGFile(Target, Edit))
         QTextStream(stderr) << "splicewell-cli tag: " << O.File << ": note: " << Note << '\n';
@@ -152,46 +206,7 @@ int RunTagCommand(const QStringList &AArgs) {
     }
     return 0;
   }
-
-  // Other containers: the fields go through the writer chosen for the file, as for a join.
-  QTemporaryDir Caches;
-  if (!Caches.isValid())
-    return Fail(O.File, QStringLiteral("cannot create a temporary folder"));
-  const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
-  const QString ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
-  try {
-    TPMKAudioFile Fields;
-    if (!O.Clear) {
-      Fields.LoadFromFile(O.File);
-      Fields.RemapTagContentsToID3v2();
-    }
-    if (O.Title)
-      Fields.SetTitle(*O.Title);
-    if (O.Artist)
-      Fields.SetArtist(*O.Artist);
-    if (O.Album)
-      Fields.SetAlbum(*O.Album);
-    if (O.Comment)
-      Fields.SetComment(*O.Comment);
-    if (O.Genre)
-      Fields.SetGenre(*O.Genre);
-    if (O.Year && *O.Year > 0) {
-      const TPMKAudioFileDateRecord D{*O.Year, 0, 0, 0, 0, 0};
-      Fields.SetReleaseDate(D);
-      Fields.SetRecordingDate(D);
-    }
-    if (O.Track)
-      Fields.SetCurrentTrack(*O.Track);
-    Fields.SaveID3v2CacheAsFile(ID3v2Cache, true);
-    Fields.SaveID3v1CacheAsFile(ID3v1Cache, true, false);
-  } catch (const std::exception &E) {
-    return Fail(O.File, QString::fromUtf8(E.what()));
-  }
-  std::vector<TSaveErrorItem> Errors;
-  if (!TThrededTagUpdateManager::ApplyCachedTags(O.File, ID3v2Cache, ID3v1Cache, QString(), -1, false, false, false,
-                                                 false, &Errors))
-    return Fail(O.File, Errors.empty() ? QStringLiteral("the file is in use") : Errors.front().ExceptionMessage);
-  return 0;
+  return WriteThroughContainerWriter(Target, O.File, Edit);
 }
 
 QJsonObject CliFieldsJson(const TPMKAudioFile &AFile) {

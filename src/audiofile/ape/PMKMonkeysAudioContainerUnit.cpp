@@ -1,6 +1,7 @@
 #include "PMKAudioFileMonkeyFileUnit.h"
 #include "PMKContainerRowUnit.h"
 #include "PMKTrailingTagWriterUnit.h"
+#include "PMKTrailingTagsUnit.h"
 
 namespace {
 
@@ -8,11 +9,21 @@ constexpr const char *Extensions[] = {"APE"};
 
 std::unique_ptr<TPMKAbstractFile> MakeFile() { return std::make_unique<TPMKAudioFileMonkeyFile>(); }
 
+// The bitrate counts the audio alone: the tags around it are measured first.
+void RecalculateBitrate(TPMKContainerRead &AContext) {
+  auto &File = static_cast<TPMKAudioFileMonkeyFile &>(*AContext.File);
+  if (!File.Exists())
+    return;
+  const TPMKTrailingTagLayout L = TPMKTrailingTags::Locate(AContext.Stream, false);
+  File.RecalcualteBitrate(quint32(L.AudioStart), quint32(L.APEv2Size), L.ID3v1 ? TPMKID3v1Tag::TagSize : 0);
+}
+
 // Files are found with an ID3v2 tag in front, which is read whole although the container does
 // not carry one; the stream header follows it.
 void Read(TPMKContainerRead &AContext) {
   AContext.ReadLeadingID3v2();
   AContext.File->LoadFromStream(AContext.Stream, AContext.Filename, AContext.Tags.ID3v2->Size());
+  RecalculateBitrate(AContext);
 }
 
 } // namespace
@@ -27,7 +38,7 @@ const TPMKContainerRow MonkeysAudioContainer{
     .MakeFile = &MakeFile,
     .Read = &Read,
     .HoldsAudio = true,
-    .ReadsOwnTags = false,
+    .ReadsOwnTags = true,
     .Carries = TPMKTagCarriers::APEv2AndID3v1,
     .OwnTag = nullptr,
     .OwnTagAlwaysCleared = false,
