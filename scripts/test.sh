@@ -8,6 +8,9 @@ bash scripts/install-deps.sh
 cmake -S . -B build-asan -G Ninja -DSW_SANITIZE=ON -DSW_BUILD_GUI=OFF -DSW_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan --parallel "$(nproc)" --target tags_tests audiofile_tests m4a_tests wma_tests analyser_tests vorbis_tests wave_tests streams_tests
 (cd build-asan && ctest --output-on-failure -L sanitize --parallel "$(nproc)" --timeout 900)
-bash scripts/build.sh
+# Every fuzz target, a few seconds each from its committed seeds.
+bash scripts/fuzz.sh
+# A warning fails the build.
+bash scripts/build.sh -DSW_WERROR=ON
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900

@@ -203,8 +203,8 @@ bool TPMKAudioFile::ConvertReplayGainToID3v2(bool AWriteNORM) {
   for (const auto &[Name, Value] : Values) {
     if (Value == 0.0 || ID3v2Iterator()->FindTXXXFrame(QLatin1String(Name)))
       continue;
-    FTags.ID3v2->AddTagItem(std::make_unique<TPMKID3v2TXXXWXXXField>("TXXX", QString::fromLatin1(Name).toLower(),
-                                                                   ShortestText(Value)));
+    FTags.ID3v2->AddTagItem(
+        std::make_unique<TPMKID3v2TXXXWXXXField>("TXXX", QString::fromLatin1(Name).toLower(), ShortestText(Value)));
     Added = true;
   }
   if (AWriteNORM) {
@@ -222,8 +222,8 @@ bool TPMKAudioFile::ConvertReplayGainToID3v2(bool AWriteNORM) {
 }
 
 void TPMKAudioFile::MapReplayGain() {
-  for (const char *Name : {"REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_TRACK_GAIN",
-                           "REPLAYGAIN_TRACK_PEAK"}) {
+  for (const char *Name :
+       {"REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK"}) {
     const QString Key = QLatin1String(Name);
     if (const QString Text = ReplayText(Key); !Text.isEmpty())
       FTags.ID3v2->EnsureTXXXFrame(Key)->SetContent(Text);
@@ -232,8 +232,8 @@ void TPMKAudioFile::MapReplayGain() {
 
 TPMKTagFieldValues TPMKAudioFile::FieldValues() const {
   TPMKTagFieldValues V;
-#define SW_PMK_TEXT_VALUE(Name, ...)                                                                      \
-  if (const QString T = Name(); !T.isEmpty())                                                               \
+#define SW_PMK_TEXT_VALUE(Name, ...)                                                                                   \
+  if (const QString T = Name(); !T.isEmpty())                                                                          \
     V.Texts.insert(QStringLiteral(#Name), T);
   SW_PMK_TEXT_FIELDS(SW_PMK_TEXT_VALUE)
   SW_PMK_CUSTOM_FIELDS(SW_PMK_TEXT_VALUE)

@@ -120,8 +120,7 @@ void TPMKAudioFile::WriteTextFrame(const QByteArray &AKey, const QString &AValue
   }
   First->SetContent(AValue);
   // A second frame of the same field would keep showing the old value in other programs.
-  for (const TPMKID3v2TextField *Other = nullptr;
-       (Other = FTags.ID3v2->TextFrameAfter(First)) != nullptr;)
+  for (const TPMKID3v2TextField *Other = nullptr; (Other = FTags.ID3v2->TextFrameAfter(First)) != nullptr;)
     FTags.ID3v2->DeleteField(Other);
 }
 
@@ -455,9 +454,7 @@ int TPMKAudioFile::GetOptimalArtistPictureID() const {
   return -1;
 }
 
-QString TPMKAudioFile::ListTitle() const {
-  return TPMKClassHelper::GetTitleString(Title(), SubTitle(), Remix());
-}
+QString TPMKAudioFile::ListTitle() const { return TPMKClassHelper::GetTitleString(Title(), SubTitle(), Remix()); }
 
 QString TPMKAudioFile::GetFirstNativeComment() const {
   const TID3v2TagIterator *It = ID3v2Iterator();

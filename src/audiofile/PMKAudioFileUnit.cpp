@@ -166,9 +166,7 @@ qint64 TPMKAudioFile::FLACOffset() const {
   return F ? F->VorbisCommentOffset() : -1;
 }
 
-quint32 TPMKAudioFile::AudioStartPosition() const {
-  return FTags.ID3v2->Exists() ? quint32(FTags.ID3v2->Size()) : 0;
-}
+quint32 TPMKAudioFile::AudioStartPosition() const { return FTags.ID3v2->Exists() ? quint32(FTags.ID3v2->Size()) : 0; }
 
 quint32 TPMKAudioFile::AudioEndPosition() const {
   quint32 End = FTags.ID3v1->Exists() ? quint32(FTags.ID3v1->OffsetInStream()) : ActiveFileClass()->FileSize();
@@ -206,15 +204,14 @@ quint8 TPMKAudioFile::PresentTags() const {
 std::vector<const TPMKAbstractTagClass *> TPMKAudioFile::PresentTagObjects() const {
   const TContainedTags Tags = GetTags();
   std::vector<const TPMKAbstractTagClass *> R;
-  for (const auto &[Present, Tag] :
-       {std::pair<bool, const TPMKAbstractTagClass *>{Tags.ID3v2, FTags.ID3v2.get()},
-        {Tags.ID3v1, FTags.ID3v1.get()},
-        {Tags.APEv2, FTags.APEv2.get()},
-        {Tags.Lyrics3v2, FTags.Lyrics3.get()},
-        {Tags.VorbisComments, FTags.Vorbis.get()},
-        {FTags.ASF->Exists(), FTags.ASF.get()},
-        {FTags.M4A->Exists(), FTags.M4A.get()},
-        {FTags.WAV->Exists(), FTags.WAV.get()}})
+  for (const auto &[Present, Tag] : {std::pair<bool, const TPMKAbstractTagClass *>{Tags.ID3v2, FTags.ID3v2.get()},
+                                     {Tags.ID3v1, FTags.ID3v1.get()},
+                                     {Tags.APEv2, FTags.APEv2.get()},
+                                     {Tags.Lyrics3v2, FTags.Lyrics3.get()},
+                                     {Tags.VorbisComments, FTags.Vorbis.get()},
+                                     {FTags.ASF->Exists(), FTags.ASF.get()},
+                                     {FTags.M4A->Exists(), FTags.M4A.get()},
+                                     {FTags.WAV->Exists(), FTags.WAV.get()}})
     if (Present)
       R.push_back(Tag);
   return R;
@@ -275,7 +272,9 @@ void TPMKAudioFile::SaveID3v2CacheAsFile(const QString &AFilename, bool AForce) 
     QFile::remove(AFilename);
 }
 
-void TPMKAudioFile::SaveID3v1CacheAsFile(const QString &AFilename, bool, bool) { SaveCacheFile(AFilename, *FTags.ID3v1); }
+void TPMKAudioFile::SaveID3v1CacheAsFile(const QString &AFilename, bool, bool) {
+  SaveCacheFile(AFilename, *FTags.ID3v1);
+}
 void TPMKAudioFile::SaveAPE2CacheAsFile(const QString &AFilename) { SaveCacheFile(AFilename, *FTags.APEv2); }
 void TPMKAudioFile::SaveLyrics3v2CacheAsFile(const QString &AFilename) { SaveCacheFile(AFilename, *FTags.Lyrics3); }
 

@@ -223,8 +223,8 @@ public:
   // The shared steps of the converting writers, for AWriter: load the file (unless the writer
   // takes the cache alone), drop the tags the writer names unless the original fields are kept,
   // load the ID3v2 cache over them, read every field, and hand the fields to the writer.
-  void WriteFieldsFromCache(const TPMKTagWriterSlot &AWriter, const QString &AFilename,
-                            const TPMKTagCaches &ACaches, const TPMKTagWriteOptions &AOptions);
+  void WriteFieldsFromCache(const TPMKTagWriterSlot &AWriter, const QString &AFilename, const TPMKTagCaches &ACaches,
+                            const TPMKTagWriteOptions &AOptions);
 
   // The tag blocks of the loaded file, byte for byte as it holds them. Throws EPMKAudioFile when
   // the file cannot be read or is no longer the file that was loaded.

@@ -17,8 +17,8 @@ constexpr const char *Lyrics3CacheExtensions[] = {"L3"};
 
 // A cache of an ID3v2 tag stands in for a file's other tags when it is written elsewhere: its
 // fields come first, then those the file's own tags still hold.
-constexpr TPMKTagSource ID3v2CacheText[] = {TPMKTagSource::ID3v2ThenAPEv2, TPMKTagSource::Lyrics3,
-                                            TPMKTagSource::ID3v1, TPMKTagSource::Vorbis, TPMKTagSource::M4A};
+constexpr TPMKTagSource ID3v2CacheText[] = {TPMKTagSource::ID3v2ThenAPEv2, TPMKTagSource::Lyrics3, TPMKTagSource::ID3v1,
+                                            TPMKTagSource::Vorbis, TPMKTagSource::M4A};
 constexpr TPMKTagSource ID3v2CacheNumbers[] = {TPMKTagSource::ID3v2, TPMKTagSource::APEv2, TPMKTagSource::M4A,
                                                TPMKTagSource::Vorbis, TPMKTagSource::ASF};
 constexpr TPMKTagSource ID3v2CacheDates[] = {TPMKTagSource::ID3v2,  TPMKTagSource::APEv2, TPMKTagSource::ASF,

@@ -23,8 +23,21 @@ class TPMKAudioFileASFTag;
 
 // The container kinds; the ordinals are stored, so new kinds go at the end.
 enum class TPMKAudioFileFileTypes : quint8 {
-  aftUnknown, aftMPEG, aftOGG, aftFLAC, aftMPEGPlus, aftWMA, aftMonkey, aftAAC, aftID3v2Cache, aftM4A,
-  aftCDA, aftLyrics3Cache, aftCustomMedia, aftWAVE, aftWavePack
+  aftUnknown,
+  aftMPEG,
+  aftOGG,
+  aftFLAC,
+  aftMPEGPlus,
+  aftWMA,
+  aftMonkey,
+  aftAAC,
+  aftID3v2Cache,
+  aftM4A,
+  aftCDA,
+  aftLyrics3Cache,
+  aftCustomMedia,
+  aftWAVE,
+  aftWavePack
 };
 
 // Which tags a file holds, or which a container may hold (one flag per tag format; WMA, M4A
@@ -78,8 +91,8 @@ struct TPMKContainerRead {
   TPMKAbstractFile *File; // the row's file class; null when the container is not read yet
   bool PropertiesOnly;    // only the stream properties and the tags around the audio
   bool FastScanID3v2;
-  bool ReadOwnTags;       // the row reads its own tag format, and this is no properties-only load
-  bool Failed = false;    // set by a step that could not read its container (reported as ErrorWMA)
+  bool ReadOwnTags;    // the row reads its own tag format, and this is no properties-only load
+  bool Failed = false; // set by a step that could not read its container (reported as ErrorWMA)
 
   // Positions the stream behind a leading ID3v2 tag and returns its size; AMark keeps the tag's
   // header as an existing (but empty) ID3v2 tag, otherwise the tag object is cleared.

@@ -28,13 +28,13 @@ struct TPMKMPEGTagBlocks {
 // Where the tags around the audio lay when a file was read, and which file that was: a writer
 // that cuts the file by these positions first checks that it is still that file.
 struct TPMKTagLayout {
-  qint64 AudioStart = 0;       // the leading ID3v2 tag's size; 0 without one
-  qint64 AudioEnd = 0;         // where the first trailing tag starts, or the file's size
+  qint64 AudioStart = 0; // the leading ID3v2 tag's size; 0 without one
+  qint64 AudioEnd = 0;   // where the first trailing tag starts, or the file's size
   bool HasID3v2 = false;
   bool HasID3v1 = false;
-  qint64 Lyrics3v2Start = -1;  // -1: no Lyrics3v2 tag
-  qint64 APEv2Start = -1;      // -1: no APEv2 tag
-  TSWFileIdentity Identity;    // not valid: no file was read
+  qint64 Lyrics3v2Start = -1; // -1: no Lyrics3v2 tag
+  qint64 APEv2Start = -1;     // -1: no APEv2 tag
+  TSWFileIdentity Identity;   // not valid: no file was read
 };
 
 // The tag cache files a write takes its tags from (empty: none of that kind).

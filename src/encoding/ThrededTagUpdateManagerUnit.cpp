@@ -2,8 +2,8 @@
 #include "ThrededTagUpdateManagerUnit.h"
 
 #include "PMKAudioFileUnit.h"
-#include "PMKContainerRegistryUnit.h"
 #include "PMKClassHelperUnit.h"
+#include "PMKContainerRegistryUnit.h"
 #include "PMKXMLHelperUnit.h"
 #include "SPWTagInformationUnit.h"
 #include "SWCallStackUnit.h"
@@ -139,8 +139,8 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString &AFilename, const Q
       Options.OverrideReadOnly = AIgnoreReadOnly;
       Options.CopyOriginalFields = ACopyOriginalTags;
       Options.TempFolder = TSWGlobal::Instance() ? TSWGlobal::Instance()->GetTempPath() : QDir::tempPath();
-      Tagged.WriteFieldsFromCache(*Writer, AFilename, {AID3v2CacheFile, AID3v1CacheFile, ALyrics3CacheFile, APEv2CacheFile},
-                                  Options);
+      Tagged.WriteFieldsFromCache(*Writer, AFilename,
+                                  {AID3v2CacheFile, AID3v1CacheFile, ALyrics3CacheFile, APEv2CacheFile}, Options);
     } else {
       Log(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(2)"));
       Tagged.SetOverrideReadOnly(AIgnoreReadOnly);

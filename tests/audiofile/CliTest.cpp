@@ -78,3 +78,16 @@ TEST(CliTags, FramesAndPictures) {
   EXPECT_TRUE(Title);
   EXPECT_TRUE(Picture);
 }
+
+TEST(CliProps, ANameThatLiesSaysWhatTheContentIs) {
+  QTemporaryDir Dir;
+  const QString FLACAsMP3 = WriteFile(Dir, QStringLiteral("song.mp3"), QByteArray("fLaC") + QByteArray(200, '\0'));
+  const QString Garbage = WriteFile(Dir, QStringLiteral("noise.mp3"), QByteArray(200, 'x'));
+  const TRun R = RunCli({QStringLiteral("props"), FLACAsMP3, Garbage});
+  EXPECT_EQ(R.Status, 1);
+  ASSERT_EQ(R.Lines.size(), 2);
+  EXPECT_EQ(R.Lines[0][QStringLiteral("error")].toString(),
+            QStringLiteral("no valid audio stream of the format its name says; this .mp3 file's content is FLAC"));
+  EXPECT_EQ(R.Lines[1][QStringLiteral("error")].toString(),
+            QStringLiteral("no valid audio stream of the format its name says"));
+}
