@@ -137,8 +137,7 @@ TEST_F(OutputTagging, JoinedMP3CarriesThePanelValues) {
 TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
   // Every container without a writer yet, and a name that says no container at all (such a
   // file must not get an ID3v2 block in front of it).
-  for (const char *Name : {"joined.ogg", "joined.flac", "joined.wav", "joined.m4a", "joined.wma", "joined.wv",
-                           "joined.mpc", "joined.ape", "joined.aac", "joined.bin"}) {
+  for (const char *Name : {"joined.bin", "joined.ogg", "joined.flac", "joined.m4a", "joined.wma"}) {
     SCOPED_TRACE(Name);
     const QString Result = CopyOf("tone.wav", S(Name));
     const QByteArray Before = ReadAll(Result);
@@ -152,7 +151,7 @@ TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
   EXPECT_TRUE(Log().contains(S("ApplyID3AndLyricsTagsToMPEGFileException: Writing tags is not supported for this "
                                "type of file")));
   // The caches of failed writes stay for the main window's clean-up of "*.ID3*".
-  EXPECT_EQ(QDir(TempFolder).entryList({S("*.ID3*")}, QDir::Files).size(), 20);
+  EXPECT_EQ(QDir(TempFolder).entryList({S("*.ID3*")}, QDir::Files).size(), 10);
 
   const QStringList Files = Reports();
   ASSERT_FALSE(Files.isEmpty());

@@ -121,8 +121,9 @@ TEST_P(APEv2Writer, TheID3v1CacheAndAnEmptyTag) {
     SCOPED_TRACE(C.Case);
     ASSERT_TRUE(Write(File, Audio + OldAPE() + ID3v1("Old")));
     QFile::remove(ID3v1Cache);
-    if (!C.CacheBlock.isEmpty())
+    if (!C.CacheBlock.isEmpty()) {
       ASSERT_TRUE(Write(ID3v1Cache, C.CacheBlock));
+    }
     WriteCache(QString());
     Apply(false, ID3v1Cache);
     TWritten W;
