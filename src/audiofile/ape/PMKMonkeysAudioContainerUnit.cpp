@@ -9,21 +9,18 @@ constexpr const char *Extensions[] = {"APE"};
 
 std::unique_ptr<TPMKAbstractFile> MakeFile() { return std::make_unique<TPMKAudioFileMonkeyFile>(); }
 
-// The bitrate counts the audio alone: the tags around it are measured first.
-void RecalculateBitrate(TPMKContainerRead &AContext) {
-  auto &File = static_cast<TPMKAudioFileMonkeyFile &>(*AContext.File);
-  if (!File.Exists())
-    return;
-  const TPMKTrailingTagLayout L = TPMKTrailingTags::Locate(AContext.Stream, false);
-  File.RecalcualteBitrate(quint32(L.AudioStart), quint32(L.APEv2Size), L.ID3v1 ? TPMKID3v1Tag::TagSize : 0);
-}
-
 // Files are found with an ID3v2 tag in front, which is read whole although the container does
 // not carry one; the stream header follows it.
 void Read(TPMKContainerRead &AContext) {
   AContext.ReadLeadingID3v2();
   AContext.File->LoadFromStream(AContext.Stream, AContext.Filename, AContext.Tags.ID3v2->Size());
-  RecalculateBitrate(AContext);
+}
+
+// The bitrate counts the audio alone, once the tags around it are known.
+void RecalculateBitrate(TPMKAbstractFile &AFile, const TPMKTagSet &ATags) {
+  auto &File = static_cast<TPMKAudioFileMonkeyFile &>(AFile);
+  File.RecalcualteBitrate(quint32(ATags.ID3v2->Size()), quint32(TPMKTrailingTags::BlockSize(*ATags.APEv2)),
+                          ATags.ID3v1->Exists() ? TPMKID3v1Tag::TagSize : 0);
 }
 
 } // namespace
@@ -50,4 +47,5 @@ const TPMKContainerRow MonkeysAudioContainer{
     .DateOrder = TPMKTagOrders::ID3v2ThenAPEv2,
     .Writer = &APEv2TagWriter,
     .WriterWhenAPEv2Asked = nullptr,
+    .AfterTagsAround = &RecalculateBitrate,
 };

@@ -9,25 +9,22 @@ constexpr const char *Extensions[] = {"MPC", "MP+"};
 
 std::unique_ptr<TPMKAbstractFile> MakeFile() { return std::make_unique<TPMKAudioFileMPCFile>(); }
 
-// The bitrate counts the audio alone: the tags around it are measured first.
-void RecalculateBitrate(TPMKContainerRead &AContext) {
-  auto &File = static_cast<TPMKAudioFileMPCFile &>(*AContext.File);
-  if (!File.Exists())
-    return;
-  const TPMKTrailingTagLayout L = TPMKTrailingTags::Locate(AContext.Stream, false);
-  File.RecalcualteBitrate(quint32(L.AudioStart), quint32(L.APEv2Size), L.ID3v1 ? TPMKID3v1Tag::TagSize : 0);
-}
-
 // The stream header is looked for behind an ID3v2 tag in front, which is not kept; a load of
 // the properties alone looks at the start of the file.
 void Read(TPMKContainerRead &AContext) {
   const qint64 Offset = AContext.PropertiesOnly ? 0 : AContext.SkipLeadingID3v2(false);
   AContext.File->LoadFromStream(AContext.Stream, AContext.Filename, Offset);
-  RecalculateBitrate(AContext);
 }
 
 // Musepack files show no field of an ID3v2 tag in front.
 constexpr TPMKTagSource TextOrder[] = {TPMKTagSource::APEv2, TPMKTagSource::ID3v1};
+
+// The bitrate counts the audio alone, once the tags around it are known.
+void RecalculateBitrate(TPMKAbstractFile &AFile, const TPMKTagSet &ATags) {
+  auto &File = static_cast<TPMKAudioFileMPCFile &>(AFile);
+  File.RecalcualteBitrate(quint32(File.StreamOffset()), quint32(TPMKTrailingTags::BlockSize(*ATags.APEv2)),
+                          ATags.ID3v1->Exists() ? TPMKID3v1Tag::TagSize : 0);
+}
 
 } // namespace
 
@@ -53,4 +50,5 @@ const TPMKContainerRow MusepackContainer{
     .DateOrder = TPMKTagOrders::ID3v2ThenAPEv2,
     .Writer = &APEv2TagWriter,
     .WriterWhenAPEv2Asked = nullptr,
+    .AfterTagsAround = &RecalculateBitrate,
 };

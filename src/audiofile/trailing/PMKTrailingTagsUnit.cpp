@@ -136,3 +136,9 @@ bool TPMKTrailingTags::IsBlankID3v1(const QByteArray &ABlock) {
       return false;
   return quint8(ABlock[TPMKID3v1Tag::TagSize - 1]) == 0xFF;
 }
+
+qint64 TPMKTrailingTags::BlockSize(const TPMKAPEv2Tag &ATag) {
+  if (!ATag.Exists())
+    return 0;
+  return qint64(ATag.Size()) + (ATag.HasHeader() ? TPMKAPEv2Tag::HeaderSize : 0);
+}
