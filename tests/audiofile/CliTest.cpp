@@ -186,10 +186,12 @@ TEST(CliTags, VorbisCorpusAgreesWithThePeers) {
     int Pictures = 0;
     for (const QJsonValue &V : Items)
       Pictures += V.toObject()[QStringLiteral("id")].toString() == QLatin1String("PICTURE");
-    if (Name.endsWith(QLatin1String(".flac")))
+    if (Name.endsWith(QLatin1String(".flac"))) {
       EXPECT_EQ(Pictures, Stream[QStringLiteral("detail")].toObject()[QStringLiteral("picture_blocks")].toInt());
-    if (!Fields[QStringLiteral("title")].toString().isEmpty())
+    }
+    if (!Fields[QStringLiteral("title")].toString().isEmpty()) {
       EXPECT_FALSE(Items.isEmpty());
+    }
   }
   EXPECT_GE(Checked, 20);
 }
@@ -215,9 +217,11 @@ TEST(CliTag, FLACAndOggVorbis) {
     EXPECT_EQ(After[QStringLiteral("title")].toString(), QStringLiteral("Tïtle ♫"));
     EXPECT_EQ(After[QStringLiteral("currentTrack")].toInt(), 7);
     // Everything else is as it was.
-    for (const QString &Key : Before.keys())
-      if (Key != QLatin1String("title") && Key != QLatin1String("currentTrack"))
+    for (const QString &Key : Before.keys()) {
+      if (Key != QLatin1String("title") && Key != QLatin1String("currentTrack")) {
         EXPECT_EQ(After[Key], Before[Key]) << Key.toStdString();
+      }
+    }
 
     ASSERT_EQ(RunCli({QStringLiteral("tag"), File, QStringLiteral("--clear"), QStringLiteral("--artist"),
                       QStringLiteral("Only")})
