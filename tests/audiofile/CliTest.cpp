@@ -217,11 +217,10 @@ TEST(CliTag, FLACAndOggVorbis) {
     EXPECT_EQ(After[QStringLiteral("title")].toString(), QStringLiteral("Tïtle ♫"));
     EXPECT_EQ(After[QStringLiteral("currentTrack")].toInt(), 7);
     // Everything else is as it was.
-    for (const QString &Key : Before.keys()) {
+    for (const QString &Key : Before.keys())
       if (Key != QLatin1String("title") && Key != QLatin1String("currentTrack")) {
         EXPECT_EQ(After[Key], Before[Key]) << Key.toStdString();
       }
-    }
 
     ASSERT_EQ(RunCli({QStringLiteral("tag"), File, QStringLiteral("--clear"), QStringLiteral("--artist"),
                       QStringLiteral("Only")})
