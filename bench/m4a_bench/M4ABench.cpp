@@ -1,5 +1,7 @@
-// Reads the stream properties and tags of 1000 tagged M4A files with our library and with
-// TagLib, in the same run, and prints files per second for each.
+// Reads the stream properties and tags of 1000 tagged M4A files with our library (the file class
+// alone, and the audio file object as the join list reads a file) and with TagLib, in the same
+// run, and prints files per second for each.
+#include "PMKAudioFileUnit.h"
 #include "PMKM4AFileUnit.h"
 #include "PMKM4ATagUnit.h"
 
@@ -100,6 +102,8 @@ int main(int argc, char *argv[]) {
   qint64 ChecksumTagLib = 0;
   qint64 BestOurs = std::numeric_limits<qint64>::max();
   qint64 BestTagLib = std::numeric_limits<qint64>::max();
+  qint64 ChecksumObject = 0;
+  qint64 BestObject = std::numeric_limits<qint64>::max();
   for (int Round = 0; Round < 5; ++Round) {
     QElapsedTimer T;
     T.start();
@@ -128,12 +132,22 @@ int main(int argc, char *argv[]) {
       }
     }
     BestTagLib = std::min(BestTagLib, T.nsecsElapsed());
+    T.restart();
+    for (const QString &Name : Names) {
+      TPMKAudioFile File;
+      if (!File.LoadFromFile(Name))
+        return 1;
+      ChecksumObject += File.ActiveFileClass()->Duration() + File.ActiveFileClass()->SampleRate();
+      ChecksumObject += File.Title().size() + qint64(File.M4ATag()->TagList().size());
+    }
+    BestObject = std::min(BestObject, T.nsecsElapsed());
   }
   QTextStream Out(stdout);
   Out << "Read stream properties and tags of " << FileCount << " tagged M4A files (best of 5 rounds)\n";
   Out << "  Splicewell: " << qRound(FilesPerSecond(BestOurs)) << " files/s\n";
+  Out << "  Splicewell audio file object: " << qRound(FilesPerSecond(BestObject)) << " files/s\n";
   Out << "  TagLib:     " << qRound(FilesPerSecond(BestTagLib)) << " files/s\n";
-  // Both read the same duration, rate, title length and item count.
-  Out << "  (checksums " << ChecksumOurs << " and " << ChecksumTagLib << ")\n";
+  // All read the same duration, rate, title length and item count.
+  Out << "  (checksums " << ChecksumOurs << ", " << ChecksumObject << " and " << ChecksumTagLib << ")\n";
   return 0;
 }

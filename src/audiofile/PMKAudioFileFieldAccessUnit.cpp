@@ -374,7 +374,10 @@ void TPMKAudioFile::SetFeaturedArtist(const TPMKFeaturedArtistRecord &AValue) {
 
 // ---------------------------------------------------------------- derived
 
-bool TPMKAudioFile::HasPictures() const { return ID3v2Iterator()->APICCount() > 0; }
+bool TPMKAudioFile::HasPictures() const {
+  return ID3v2Iterator()->APICCount() > 0 || (FTags.Vorbis->Exists() && FTags.Vorbis->HasPictures()) ||
+         FTags.M4A->M4AIterator()->APICCount() > 0 || FTags.ASF->WMAIterator()->APICCount() > 0;
+}
 bool TPMKAudioFile::HasMultipleComments() const { return ID3v2Iterator()->NumberOfNativeComments() > 0; }
 bool TPMKAudioFile::IsCover() const {
   return !OriginalTitle().isEmpty() || !OriginalArtist().isEmpty() || !OriginalLyricist().isEmpty() ||

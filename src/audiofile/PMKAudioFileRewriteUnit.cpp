@@ -1,12 +1,10 @@
 #include "PMKAudioFileRewriteUnit.h"
 
 #include "PMKAudioFileErrorUnit.h"
-#include "PMKAudioFileHelperUnit.h"
 
 #include "SWSafeFileUnit.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>
@@ -54,33 +52,4 @@ bool TPMKFileRewriter::CopyBytes(QIODevice &AFrom, QIODevice &ATo, qint64 ACount
     ACount -= N;
   }
   return true;
-}
-
-TPMKWriteAccess::TPMKWriteAccess(const QString &AFilename, bool AOverrideReadOnly, qint64 ANewSize)
-    : FFilename(AFilename) {
-  if (AOverrideReadOnly) {
-    if (!TPMKAudioFileHelper::RemoveReadOnlyAttribute(AFilename, FChangedReadOnly, FChangedHidden))
-      throw EPMKAudioFile(QStringLiteral("Error writing file (%1): the file is write protected and cannot be made "
-                                         "writable; nothing was written")
-                              .arg(AFilename));
-  } else if (!QFileInfo(AFilename).isWritable()) {
-    throw EPMKAudioFile(QStringLiteral("Error writing file (%1): the file is write protected").arg(AFilename));
-  }
-  TPMKModalResult Answer;
-  while ((Answer = TPMKAudioFileHelper::CheckDiscSpace(AFilename, ANewSize + TPMKAudioFileHelper::MinFreeSpace)) ==
-         TPMKModalResult::mrRetry) {
-  }
-  // Abort is also the answer when nobody could be asked: the caller must learn that nothing
-  // was written.
-  if (Answer == TPMKModalResult::mrAbort) {
-    if (FChangedReadOnly)
-      TPMKAudioFileHelper::RestoreReadOnlyAttribute(FFilename, FChangedHidden);
-    throw EPMKAudioFile(
-        QStringLiteral("Error writing file (%1): not enough free disc space; nothing was written").arg(AFilename));
-  }
-}
-
-TPMKWriteAccess::~TPMKWriteAccess() {
-  if (FChangedReadOnly)
-    TPMKAudioFileHelper::RestoreReadOnlyAttribute(FFilename, FChangedHidden);
 }

@@ -18,20 +18,3 @@ public:
   // Copies ACount bytes from AFrom (at its position) to ATo in blocks; false when short.
   static bool CopyBytes(QIODevice &AFrom, QIODevice &ATo, qint64 ACount);
 };
-
-// What every tag writer checks before it rewrites a file: a write-protected file is written only
-// when asked to (the protection is lifted for the write and put back by the destructor), and the
-// volume must hold the new file and some room to work with; the user may be asked to make room.
-// The constructor throws EPMKAudioFile, nothing written, when either fails.
-class TPMKWriteAccess {
-public:
-  TPMKWriteAccess(const QString &AFilename, bool AOverrideReadOnly, qint64 ANewSize);
-  ~TPMKWriteAccess();
-  TPMKWriteAccess(const TPMKWriteAccess &) = delete;
-  TPMKWriteAccess &operator=(const TPMKWriteAccess &) = delete;
-
-private:
-  QString FFilename;
-  bool FChangedReadOnly = false;
-  bool FChangedHidden = false;
-};

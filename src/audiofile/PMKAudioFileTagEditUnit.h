@@ -1,20 +1,11 @@
 #pragma once
 
+#include "PMKTagWriteRequestUnit.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 class TPMKAudioFile;
-
-// The fields a user names for one file: anything not named stays as the file holds it.
-struct TPMKTagEdit {
-  std::optional<QString> Title, Artist, Album, Genre, Comment;
-  std::optional<qint32> Year, Track;
-  // Every tag of the file goes; the named fields then make up the only tag.
-  bool Clear = false;
-  bool NamesAField() const { return Title || Artist || Album || Genre || Comment || Year || Track; }
-};
 
 // Edits the tags of an MPEG file (and of the containers that carry their tags the same way)
 // field by field.

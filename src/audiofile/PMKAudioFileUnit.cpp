@@ -80,6 +80,7 @@ bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool AProper
   FTags.Vorbis->SetExists(false);
   FTags.M4A->SetExists(false);
   FTags.WAV->SetExists(false);
+  FTags.ASF->SetExists(false);
   if (!APropertiesOnly)
     FErrorWMA = false;
 
@@ -217,6 +218,10 @@ std::vector<const TPMKAbstractTagClass *> TPMKAudioFile::PresentTagObjects() con
     if (Present)
       R.push_back(Tag);
   return R;
+}
+
+bool TPMKAudioFile::IsProtectedFile() const {
+  return FActiveRow->OwnTag == &TContainedTags::WMA && FTags.ASF->IsProtected();
 }
 
 bool TPMKAudioFile::SaveInCompatibleMode() const {

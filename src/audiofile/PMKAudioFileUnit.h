@@ -71,7 +71,8 @@ public:
   quint32 AudioEndPosition() const;
   quint32 AudioDataSize() const { return AudioEndPosition() - qMin(AudioEndPosition(), AudioStartPosition()); }
   bool IsUnknownFile() const { return FUnknownFile->Exists(); }
-  bool IsProtectedFile() const { return false; }
+  // The ASF tag's protected flag, for a WMA file; false for every other container.
+  bool IsProtectedFile() const;
   bool BadAPETag() const { return FTags.APEv2->BadHeader(); }
   QString ID3v2TagVersion() const { return FTags.ID3v2->Version(); }
   quint32 ID3v2PCNT() const { return FTags.ID3v2->PCNTValue(); }

@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -99,6 +101,15 @@ struct TPMKTagWriteRequest {
   TPMKTagWriteOptions Options;
 };
 
+// The fields a user names for one file: anything not named stays as the file holds it.
+struct TPMKTagEdit {
+  std::optional<QString> Title, Artist, Album, Genre, Comment;
+  std::optional<qint32> Year, Track;
+  // Every tag of the file goes; the named fields then make up the only tag.
+  bool Clear = false;
+  bool NamesAField() const { return Title || Artist || Album || Genre || Comment || Year || Track; }
+};
+
 // What the audio file object prepares for a writer.
 enum class TPMKTagWriterInput : quint8 {
   // The tag blocks around the audio: the loaded file's blocks with the cached ones put in.
@@ -127,4 +138,8 @@ struct TPMKTagWriterSlot {
   // Fields input: the tags dropped before the cache is loaded, unless the original fields are
   // kept (ID3v2, ID3v1, Lyrics3v2, APEv2 and VorbisComments count).
   bool DropID3v1, DropAPEv2, DropVorbisComments;
+  // Changes only the named fields in the file's own tag, every other item as it was; returns
+  // notes for the user and throws EPMKAudioFile when the file was not written. Null: a field
+  // edit goes through Write as a whole tag.
+  QStringList (*EditFields)(const QString &AFilename, const TPMKTagEdit &AEdit) = nullptr;
 };

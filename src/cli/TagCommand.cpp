@@ -6,8 +6,9 @@
 #include "PMKTagTextUnit.h"
 #include "SWSafeFileUnit.h"
 #include "ThrededTagUpdateManagerUnit.h"
+#include "WMATagIteratorUnit.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -96,63 +97,59 @@ bool ParseArgs(const QStringList &AArgs, TTagOptions &AOptions) {
   return !AOptions.File.isEmpty();
 }
 
+// --clear on a file whose own tag its container's writer rewrites: the own tag goes first, then
+// the ID3 tags the container carries around its audio.
+void ClearOwnAndAroundTags(const QString &AFile, const TPMKAudioFile &ALoaded) {
+  TContainedTags Present = ALoaded.GetTags();
+  TPMKAudioFile Clearer;
+  Clearer.ClearTags(AFile, Present, false);
+  const TPMKContainerRow &Row = ALoaded.ActiveRow();
+  if (!Row.OwnTag || Row.OwnTagAlwaysCleared)
+    return;
+  Present.*Row.OwnTag = false;
+  Clearer.ClearTags(AFile, Present, false);
+}
+
+TPMKTagEdit EditOf(const TTagOptions &AOptions) {
+  TPMKTagEdit Edit;
+  Edit.Title = AOptions.Title;
+  Edit.Artist = AOptions.Artist;
+  Edit.Album = AOptions.Album;
+  Edit.Genre = AOptions.Genre;
+  Edit.Comment = AOptions.Comment;
+  Edit.Year = AOptions.Year;
+  Edit.Track = AOptions.Track;
+  Edit.Clear = AOptions.Clear;
+  return Edit;
+}
+
 int Fail(const QString &AFile, const QString &AMessage) {
   QTextStream(stderr) << "splicewell-cli tag: " << TCliFiles::Global().Shown(AFile) << ": "
                       << TCliFiles::Global().Shown(AMessage) << '\n';
   return 1;
 }
 
-// Other containers: the fields go through the writer chosen for the file, as for a join. The
-// file's own fields that are not named are kept; --clear removes its tags first.
-int WriteThroughContainerWriter(TPMKAudioFile &ATarget, const QString &AFile, const TPMKTagEdit &AEdit) {
-  QTemporaryDir Caches;
-  if (!Caches.isValid())
-    return Fail(AFile, QStringLiteral("cannot create a temporary folder"));
-  const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
-  // An ID3v1 tag is edited field by field, as in an MPEG file; without a cache the writer keeps
-  // the file's (none after --clear).
-  QString ID3v1Cache;
-  try {
-    if (!AEdit.Clear && ATarget.SupportsID3v1() && ATarget.ID3v1Tag()->Exists()) {
-      ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
-      QFile F(ID3v1Cache);
-      const QByteArray Block = TPMKTagEditor::EditID3v1Block(AEdit, ATarget.ReadMPEGTagBlocks().ID3v1);
-      if (!F.open(QIODevice::WriteOnly) || F.write(Block) != Block.size())
-        return Fail(AFile, QStringLiteral("cannot write a temporary file"));
+// What the remapping into ID3v2 leaves out but a converting writer writes again from the cache:
+// without these, naming one field would drop the featured artist, the album identifier and the
+// pictures of the file's own tag.
+void KeepOwnTagExtras(TPMKAudioFile &AFields, const QString &AFolder) {
+  AFields.SetFeaturedArtist(AFields.FeaturedArtist());
+  AFields.SetAlbumID(AFields.AlbumID());
+  if (const auto *ASF = dynamic_cast<const TWMATagIterator *>(AFields.ASFIterator()))
+    for (int I = 0; I < ASF->APICCount(); ++I) {
+      const TPMKID3v2AttachedPictureField *P = ASF->APIC(I);
+      if (!P->GetExists())
+        continue;
+      const QString Saved = P->SavePictureToFilename(AFolder, I, false, true, QStringLiteral("te_"));
+      if (Saved.isEmpty())
+        throw EPMKAudioFile(QStringLiteral("cannot keep the file's pictures"));
+      AFields.AddAPICItemToID3v2List(quint8(P->PictureType()), P->Description(), Saved);
+      QFile::remove(Saved);
+      // The file gave the data; the MIME type is the picture's own, not one guessed from a name.
+      TID3v2TagIterator *It = AFields.ID3v2Iterator();
+      if (const int Added = It->FindAPICIndexByTypeAndDescription(P->PictureType(), P->Description()); Added >= 0)
+        It->APIC(Added)->AssignFromAPIC(*P);
     }
-    if (AEdit.Clear)
-      ATarget.ClearTags(AFile, ATarget.GetTags(), false);
-    TPMKAudioFile Fields;
-    if (!AEdit.Clear) {
-      Fields.LoadFromFile(AFile);
-      Fields.RemapTagContentsToID3v2();
-    }
-    if (AEdit.Title)
-      Fields.SetTitle(*AEdit.Title);
-    if (AEdit.Artist)
-      Fields.SetArtist(*AEdit.Artist);
-    if (AEdit.Album)
-      Fields.SetAlbum(*AEdit.Album);
-    if (AEdit.Comment)
-      Fields.SetComment(*AEdit.Comment);
-    if (AEdit.Genre)
-      Fields.SetGenre(*AEdit.Genre);
-    if (AEdit.Year && *AEdit.Year > 0) {
-      const TPMKAudioFileDateRecord D{*AEdit.Year, 0, 0, 0, 0, 0};
-      Fields.SetReleaseDate(D);
-      Fields.SetRecordingDate(D);
-    }
-    if (AEdit.Track)
-      Fields.SetCurrentTrack(*AEdit.Track);
-    Fields.SaveID3v2CacheAsFile(ID3v2Cache, true);
-  } catch (const std::exception &E) {
-    return Fail(AFile, QString::fromUtf8(E.what()));
-  }
-  std::vector<TSaveErrorItem> Errors;
-  if (!TThrededTagUpdateManager::ApplyCachedTags(AFile, ID3v2Cache, ID3v1Cache, QString(), -1, false, false, true,
-                                                 false, &Errors))
-    return Fail(AFile, Errors.empty() ? QStringLiteral("the file is in use") : Errors.front().ExceptionMessage);
-  return 0;
 }
 
 } // namespace
@@ -171,14 +168,15 @@ int RunTagCommand(const QStringList &AArgs) {
   TSWFileLock Lock;
   if (!Lock.Acquire(O.File, &Why))
     return Fail(O.File, Why);
-  // A file whose tags are whole blocks around its audio (MPEG) must hold its stream and is edited
-  // block by block; files of other containers go to their writer, which says whether it can
-  // write them.
+  // A file whose tags are whole blocks around its audio (MPEG), or whose container edits its own
+  // tag field by field, must hold its stream and is edited in place; files of other containers go
+  // to their writer, which says whether it can write them.
   const TPMKContainerRow &Row = TPMKContainerRegistry::ForFilename(O.File);
   const bool MPEG = Row.Writer && Row.Writer->Input == TPMKTagWriterInput::Blocks;
+  const bool ByField = MPEG || (Row.Writer && Row.Writer->EditFields);
   TPMKAudioFile Target;
   QJsonObject Error;
-  if (!CliLoadAudioFile(Target, O.File, Error, MPEG))
+  if (!CliLoadAudioFile(Target, O.File, Error, ByField))
     return Fail(O.File, Error.value(QStringLiteral("error")).toString());
 
   TCliMessageHandler Messages;
@@ -187,26 +185,71 @@ int RunTagCommand(const QStringList &AArgs) {
     ~TUnset() { TPMKAudioFileHelper::SetMessageHandler(nullptr); }
   } Unset;
 
-  TPMKTagEdit Edit;
-  Edit.Title = O.Title;
-  Edit.Artist = O.Artist;
-  Edit.Album = O.Album;
-  Edit.Genre = O.Genre;
-  Edit.Comment = O.Comment;
-  Edit.Year = O.Year;
-  Edit.Track = O.Track;
-  Edit.Clear = O.Clear;
-  if (MPEG) {
-    // Only what is named changes: every other frame and item keeps its bytes.
+  // Only what is named changes: every other frame and item keeps its bytes.
+  const TPMKTagEdit Edit = EditOf(O);
+  if (ByField) {
     try {
-      for (const QString &Note : TPMKTagEditor::ApplyToMPEGFile(Target, Edit))
+      const QStringList Notes =
+          MPEG ? TPMKTagEditor::ApplyToMPEGFile(Target, Edit) : Row.Writer->EditFields(O.File, Edit);
+      for (const QString &Note : Notes)
         QTextStream(stderr) << "splicewell-cli tag: " << O.File << ": note: " << Note << '\n';
     } catch (const std::exception &E) {
       return Fail(O.File, QString::fromUtf8(E.what()));
     }
     return 0;
   }
-  return WriteThroughContainerWriter(Target, O.File, Edit);
+
+  // Other containers: the fields go through the writer chosen for the file, as for a join.
+  QTemporaryDir Caches;
+  if (!Caches.isValid())
+    return Fail(O.File, QStringLiteral("cannot create a temporary folder"));
+  const QString ID3v2Cache = Caches.filePath(QStringLiteral("tags.ID32"));
+  const QString ID3v1Cache = Caches.filePath(QStringLiteral("tags.ID31"));
+  try {
+    if (O.Clear)
+      ClearOwnAndAroundTags(O.File, Target);
+    TPMKAudioFile Fields;
+    if (!O.Clear) {
+      Fields.LoadFromFile(O.File);
+      Fields.RemapTagContentsToID3v2();
+      KeepOwnTagExtras(Fields, Caches.path());
+    }
+    if (O.Title)
+      Fields.SetTitle(*O.Title);
+    if (O.Artist)
+      Fields.SetArtist(*O.Artist);
+    if (O.Album)
+      Fields.SetAlbum(*O.Album);
+    if (O.Comment)
+      Fields.SetComment(*O.Comment);
+    if (O.Genre)
+      Fields.SetGenre(*O.Genre);
+    if (O.Year && *O.Year > 0) {
+      const TPMKAudioFileDateRecord D{*O.Year, 0, 0, 0, 0, 0};
+      Fields.SetReleaseDate(D);
+      Fields.SetRecordingDate(D);
+    }
+    if (O.Track)
+      Fields.SetCurrentTrack(*O.Track);
+    Fields.SaveID3v2CacheAsFile(ID3v2Cache, true);
+    // An ID3v1 tag is edited field by field, as in an MPEG file; the setters above fill only the
+    // ID3v2 tag, so a cache of the loaded one would keep its old values.
+    if (!O.Clear && Target.SupportsID3v1() && Target.ID3v1Tag()->Exists()) {
+      QFile F(ID3v1Cache);
+      const QByteArray Block = TPMKTagEditor::EditID3v1Block(Edit, Target.ReadMPEGTagBlocks().ID3v1);
+      if (!F.open(QIODevice::WriteOnly) || F.write(Block) != Block.size())
+        return Fail(O.File, QStringLiteral("cannot write a temporary file"));
+    } else {
+      Fields.SaveID3v1CacheAsFile(ID3v1Cache, true, false);
+    }
+  } catch (const std::exception &E) {
+    return Fail(O.File, QString::fromUtf8(E.what()));
+  }
+  std::vector<TSaveErrorItem> Errors;
+  if (!TThrededTagUpdateManager::ApplyCachedTags(O.File, ID3v2Cache, ID3v1Cache, QString(), -1, false, false, false,
+                                                 false, &Errors))
+    return Fail(O.File, Errors.empty() ? QStringLiteral("the file is in use") : Errors.front().ExceptionMessage);
+  return 0;
 }
 
 QJsonObject CliFieldsJson(const TPMKAudioFile &AFile) {

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 #include "CliFiles.h"
 #include "PMKAudioFileUnit.h"
+#include "WMATagIteratorUnit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,8 +15,51 @@ QJsonObject CliFieldsJson(const TPMKAudioFile &AFile);
 
 namespace {
 
+// A FLAC PICTURE block, shown as the ID3v2 pictures are.
+QJsonObject FLACPictureJson(const TFLACPicture &APicture) {
+  return QJsonObject{{QStringLiteral("id"), QStringLiteral("PICTURE")},
+                     {QStringLiteral("mime"), QString::fromLatin1(APicture.MIME())},
+                     {QStringLiteral("pictureType"), qint64(APicture.PictureType())},
+                     {QStringLiteral("description"), APicture.Description()},
+                     {QStringLiteral("width"), qint64(APicture.Width())},
+                     {QStringLiteral("height"), qint64(APicture.Height())},
+                     {QStringLiteral("size"), qint64(APicture.PictureSize())}};
+}
+
+// The M4A items that are not plain text: numbers, number pairs, flags, pictures, free-form
+// items and items kept as bytes. False for any other field.
+bool M4AItemJson(const TPMKAbstractTagField &AField, QJsonObject &AObject) {
+  if (const auto *C = dynamic_cast<const TPMKM4ACustomField *>(&AField)) {
+    AObject.insert(QStringLiteral("namespace"), C->Namespace());
+    AObject.insert(QStringLiteral("description"), C->Description());
+    AObject.insert(QStringLiteral("text"), C->Content());
+  } else if (const auto *N = dynamic_cast<const TPMKM4AInt16Field *>(&AField)) {
+    AObject.insert(QStringLiteral("value"), N->Content());
+  } else if (const auto *P = dynamic_cast<const TPMKM4ATrackNumberField *>(&AField)) {
+    AObject.insert(QStringLiteral("current"), P->Current());
+    AObject.insert(QStringLiteral("total"), P->Total());
+  } else if (const auto *B = dynamic_cast<const TPMKM4ABooleanField *>(&AField)) {
+    AObject.insert(QStringLiteral("value"), B->Value());
+  } else if (const auto *Covers = dynamic_cast<const TPMKM4APictureContainerAtom *>(&AField)) {
+    QJsonArray Pictures;
+    for (int I = 0; I < Covers->PictureCount(); ++I)
+      Pictures.append(QJsonObject{{QStringLiteral("mime"), Covers->Picture(I)->MIMEType()},
+                                  {QStringLiteral("size"), qint64(Covers->Picture(I)->Data().size())}});
+    AObject.insert(QStringLiteral("pictures"), Pictures);
+  } else if (const auto *U = dynamic_cast<const TPMKM4AUnkownField *>(&AField)) {
+    AObject.insert(QStringLiteral("size"), qint64(U->Data().size()));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 QJsonObject FrameJson(const TPMKAbstractTagField &AField) {
+  if (const auto *Picture = dynamic_cast<const TFLACPicture *>(&AField))
+    return FLACPictureJson(*Picture);
   QJsonObject O{{QStringLiteral("id"), QString::fromLatin1(AField.Key())}};
+  if (M4AItemJson(AField, O))
+    return O;
   if (const auto *T = dynamic_cast<const TPMKID3v2TextField *>(&AField)) {
     O.insert(QStringLiteral("text"), T->Content());
   } else if (const auto *X = dynamic_cast<const TPMKID3v2TXXXWXXXField *>(&AField)) {
@@ -48,14 +92,33 @@ QJsonObject FrameJson(const TPMKAbstractTagField &AField) {
     O.insert(QStringLiteral("size"), qint64(D->Data().size()));
   } else if (const auto *V = dynamic_cast<const TPMKAbstractTextField *>(&AField)) {
     O.insert(QStringLiteral("text"), V->Content());
+  } else if (const auto *N = dynamic_cast<const TPMKAbstractValueField *>(&AField)) {
+    O.insert(QStringLiteral("value"), N->Content());
   }
   return O;
+}
+
+// The ASF tag keeps its pictures and user texts in its iterator, beside its field list.
+void AddASFIteratorItems(const TPMKAbstractTagClass &ATag, QJsonArray &AItems) {
+  const auto *It = dynamic_cast<const TWMATagIterator *>(ATag.TagIterator());
+  if (!It)
+    return;
+  const auto Item = [](const TPMKAbstractTagField &AField, const char *AName) {
+    QJsonObject O = FrameJson(AField);
+    O.insert(QStringLiteral("id"), QLatin1String(AName));
+    return O;
+  };
+  for (int I = 0; I < It->APICCount(); ++I)
+    AItems.append(Item(*It->APIC(I), "WM/Picture"));
+  for (int I = 0; I < It->TXXXCount(); ++I)
+    AItems.append(Item(*It->TXXX(I), "WM/Text"));
 }
 
 QJsonArray FieldsJson(const TPMKAbstractTagClass &ATag) {
   QJsonArray A;
   for (const auto &F : ATag.TagList())
     A.append(FrameJson(*F));
+  AddASFIteratorItems(ATag, A);
   return A;
 }
 

@@ -62,7 +62,7 @@ TCWRegistryUnit::TCWRegistryUnit(const QString &AOptionsFilename) : FOptionsFile
   const auto B = [this](const char *AKey, bool AValue) {
     Register(QString::fromLatin1(AKey), TRegValueType::rtBoolean, BoolText(AValue));
   };
-  const QString AllAudio = QStringLiteral("*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;"
+  const QString AllAudio = QStringLiteral("*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.OGA;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;"
                                           "*.mp4;*.m4b;*.wav;*.wave;*.wv;*.wvc;*.aac");
   const QString Temp = SystemTempPath();
   const double Now = TPMKClassHelper::DateTimeToValue(QDateTime::currentDateTime());

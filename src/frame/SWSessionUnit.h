@@ -18,7 +18,7 @@ public:
   const QString &FLACPath() const { return FFLACPath; }
   void SetFLACPath(const QString &AValue) { FFLACPath = AValue; }
   static QString AllAudioFilesFilter() {
-    return QStringLiteral("*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;"
+    return QStringLiteral("*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.OGA;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;"
                           "*.wav;*.wave;*.wv;*.wvc;*.aac");
   }
 

@@ -109,7 +109,7 @@ TEST(ContainerRegistry, EveryExtensionNamesOneRowAndTheAudioFilterListsThemAll) 
 TEST(ContainerRegistry, TheTypeFilterOffersTheContainersInItsOrder) {
   // The "Formats" text of each row of the Add Folders window, and its patterns.
   const std::pair<int, const char *> Expected[] = {
-      {1, "*.MP3;*.MP2"}, {2, "*.FLAC;*.FLA"}, {3, "*.M4A;*.M4P;*.MP4;*.M4B"}, {6, "*.MPC;*.MP+"}, {7, "*.OGG"},
+      {1, "*.MP3;*.MP2"}, {2, "*.FLAC;*.FLA"}, {3, "*.M4A;*.M4P;*.MP4;*.M4B"}, {6, "*.MPC;*.MP+"}, {7, "*.OGG;*.OGA"},
       {8, "*.WMA"},       {10, "*.APE"},       {12, "*.WAV;*.WAVE"},           {13, "*.WV;*.WVC"}, {0, "*.AAC"}};
   std::vector<std::pair<int, QString>> Offered;
   for (const TPMKContainerRow *Row : TPMKContainerRegistry::Rows())

@@ -186,13 +186,10 @@ TEST_F(JoinCommand, FormatSilenceAndSettingsOverrides) {
 
 TEST_F(JoinCommand, CueSheetListsTheJoinedSources) {
   QString Err;
-  // No tag writer for Ogg Vorbis yet: the join and the sheet are done, the tags say they are not.
   EXPECT_EQ(Run({S("-o"), S("disc.ogg"), S("--cue"), S("--silence"), S("1"), S("--title"), S("Disc"), S("--year"),
                  S("2001"), S("a.wav"), S("b.wav"), S("a.wav")},
                 &Err),
-            1);
-  EXPECT_TRUE(Err.contains(S("splicewell-cli join: The tags were not written: Writing Ogg Vorbis comment tags is not "
-                             "supported yet (") + Work.filePath(S("disc.ogg")) + S(")")))
+            0)
       << Err.toStdString();
   QFile Cue(Work.filePath(S("disc.cue")));
   ASSERT_TRUE(Cue.open(QIODevice::ReadOnly));
@@ -206,7 +203,7 @@ TEST_F(JoinCommand, CueSheetListsTheJoinedSources) {
                             "    INDEX 01 00:02:00\r\n"))
       << Text.toStdString();
   EXPECT_FALSE(Text.contains("TRACK 03"));
-  // The caches of the failed write are not left behind.
+  // The tag caches are not left behind.
   EXPECT_EQ(QDir(Temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 
   // A sheet that cannot be written: exit status 1 and the message; the result is there.
@@ -518,5 +515,43 @@ TEST_F(JoinCommand, SplittingTheResultByItsSheetGivesTheSourcesExactly) {
       EXPECT_TRUE(Track.Data.startsWith(Decoded[size_t(I)])) << I;
       EXPECT_EQ(Track.Length, Decoded[size_t(I)].size() + (I < 3 ? Gap * 4 : 0)) << I;
     }
+  }
+}
+
+// A join to FLAC and to Ogg Vorbis carries the typed tags into the result's comments, and the
+// sheet names the FLAC and Ogg sources by their own titles and performers.
+TEST_F(JoinCommand, FLACAndOggResultsCarryTheTypedTags) {
+  for (const char *Program : {"flac", "oggenc", "metaflac", "vorbiscomment"})
+    if (QStandardPaths::findExecutable(QLatin1String(Program)).isEmpty())
+      GTEST_SKIP() << Program << " is not installed (scripts/install-deps.sh installs it)";
+  const QString W = Work.path();
+  ASSERT_TRUE(
+      Tool(S("flac"), {S("-s"), S("--tag=TITLE=Flüte"), S("--tag=ARTIST=Ánna"), S("a.wav"), S("-o"), S("s1.flac")}, W));
+  ASSERT_TRUE(
+      Tool(S("oggenc"), {S("-Q"), S("-t"), S("Ögg song"), S("-a"), S("Bö"), S("b.wav"), S("-o"), S("s2.ogg")}, W));
+  for (const char *Result : {"typed.flac", "typed.ogg"}) {
+    SCOPED_TRACE(Result);
+    QString Err;
+    ASSERT_EQ(Run({S("-o"),      S(Result),      S("--cue"),   S("--title"), S("Jöined ♫"), S("--artist"), S("Áll"),
+                   S("--album"), S("Älbum"),     S("--genre"), S("Jazz"),    S("--year"),   S("2004"),     S("--track"),
+                   S("3"),       S("--comment"), S("Nöte"),    S("s1.flac"), S("s2.ogg"),   S("a.wav")},
+                  &Err),
+              0)
+        << Err.toStdString();
+    QByteArray Listed;
+    const bool FLAC = QByteArray(Result).endsWith(".flac");
+    ASSERT_TRUE(Tool(FLAC ? S("metaflac") : S("vorbiscomment"),
+                     FLAC ? QStringList{S("--export-tags-to=-"), S(Result)} : QStringList{S("-l"), S(Result)}, W,
+                     &Listed));
+    const QString Comments = QString::fromUtf8(Listed);
+    for (const char *Line :
+         {"TITLE=Jöined ♫", "ARTIST=Áll", "ALBUM=Älbum", "GENRE=Jazz", "DATE=2004", "TRACKNUMBER=3", "COMMENT=Nöte"})
+      EXPECT_TRUE(Comments.contains(S(Line) + S("\n"))) << Line << " not in\n" << Comments.toStdString();
+    QFile Cue(Work.filePath(S(Result).replace(S(FLAC ? ".flac" : ".ogg"), S(".cue"))));
+    ASSERT_TRUE(Cue.open(QIODevice::ReadOnly));
+    const QString Sheet = QString::fromUtf8(Cue.readAll());
+    EXPECT_TRUE(Sheet.contains(S("  TRACK 01 AUDIO\r\n    PERFORMER \"Ánna\"\r\n    TITLE \"Flüte\"\r\n")))
+        << Sheet.toStdString();
+    EXPECT_TRUE(Sheet.contains(S("  TRACK 02 AUDIO\r\n    PERFORMER \"Bö\"\r\n    TITLE \"Ögg song\"\r\n")));
   }
 }

@@ -5,10 +5,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -222,3 +226,37 @@ TEST(JoinListRowFiller, ReadableFilesAndTheMarksOfTheOthers) {
 }
 
 } // namespace} // namespace
+
+// FLAC and Ogg Vorbis rows show the fields of their comments (and so pre-fill the tag panel).
+TEST(JoinListRowFiller, FLACAndOggVorbisRowsShowTheirComments) {
+  for (const char *Program : {"flac", "oggenc"})
+    if (QStandardPaths::findExecutable(QLatin1String(Program)).isEmpty())
+      GTEST_SKIP() << Program << " is not installed (scripts/install-deps.sh installs it)";
+  QTemporaryDir Dir;
+  const QString Wave = Dir.filePath(QStringLiteral("tone.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 1.0));
+  const QString FLAC = Dir.filePath(QStringLiteral("a.flac"));
+  const QString Ogg = Dir.filePath(QStringLiteral("a.oga"));
+  ASSERT_EQ(
+      QProcess::execute(QStringLiteral("flac"),
+                        {QStringLiteral("-s"), QStringLiteral("--tag=TITLE=Flüte"), QStringLiteral("--tag=ARTIST=Ánna"),
+                         QStringLiteral("--tag=ALBUM=Alb"), QStringLiteral("--tag=GENRE=Jazz"),
+                         QStringLiteral("--tag=DATE=2004"), Wave, QStringLiteral("-o"), FLAC}),
+      0);
+  ASSERT_EQ(QProcess::execute(QStringLiteral("oggenc"),
+                              {QStringLiteral("-Q"), QStringLiteral("-t"), QStringLiteral("Ögg"), QStringLiteral("-a"),
+                               QStringLiteral("Bö"), QStringLiteral("-l"), QStringLiteral("Alb"), QStringLiteral("-G"),
+                               QStringLiteral("Jazz"), QStringLiteral("-d"), QStringLiteral("2004"), Wave,
+                               QStringLiteral("-o"), Ogg}),
+            0);
+  for (const auto &[File, Title, Artist] : {std::tuple{FLAC, "Flüte", "Ánna"}, std::tuple{Ogg, "Ögg", "Bö"}}) {
+    SCOPED_TRACE(File.toStdString());
+    const TJoinListRow R = TJoinListRowFiller::FillRow(File);
+    EXPECT_EQ(R.Problem, TRowProblem::rpNone);
+    EXPECT_EQ(R.Title, QString::fromUtf8(Title));
+    EXPECT_EQ(R.Artist, QString::fromUtf8(Artist));
+    EXPECT_EQ(R.Album, QStringLiteral("Alb"));
+    EXPECT_EQ(R.Genre, QStringLiteral("Jazz"));
+    EXPECT_EQ(R.Year, 2004);
+  }
+}

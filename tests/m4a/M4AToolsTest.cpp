@@ -1,4 +1,5 @@
 #include "M4AFixtures.h"
+#include "PMKContainerRegistryUnit.h"
 #include "PMKM4AFileUnit.h"
 #include "PMKM4ATagUnit.h"
 #include "PMKM4ATagWriterUnit.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
+
+#include <unistd.h>
 
 // What other people's programs make of the files this writer rewrites: ffmpeg decodes the same
 // samples, ffprobe and mutagen read the values; and what this reader makes of mutagen's tags.
@@ -363,4 +367,267 @@ TEST_F(M4ATools, JoinedResultsAreTagged) {
     ASSERT_TRUE(TM4ATagWriter::UpdateTag(Out, FillTag, &Error)) << Error.toStdString();
     ExpectTagged(Out, Media, Before);
   }
+}
+
+namespace {
+
+TRun Cli(const QStringList &AArgs) { return RunTool(QStringLiteral(SW_CLI), AArgs); }
+
+QJsonObject CliLine(const QString &ACommand, const QString &AFile) {
+  const TRun R = Cli({ACommand, AFile});
+  EXPECT_EQ(R.Exit, 0) << R.Err.toStdString();
+  return QJsonDocument::fromJson(R.Out).object();
+}
+
+// What mediainfo and exiftool read of the general part of a file.
+QJsonObject MediaInfoGeneral(const QString &AFile) {
+  const TRun R = RunTool(QStringLiteral("mediainfo"), {QStringLiteral("--Output=JSON"), AFile});
+  for (const QJsonValue &T :
+       QJsonDocument::fromJson(R.Out).object()[QStringLiteral("media")].toObject()[QStringLiteral("track")].toArray())
+    if (T.toObject()[QStringLiteral("@type")].toString() == QStringLiteral("General"))
+      return T.toObject();
+  return {};
+}
+
+QJsonObject ExifTool(const QString &AFile) {
+  const TRun R = RunTool(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), AFile});
+  return QJsonDocument::fromJson(R.Out).array().at(0).toObject();
+}
+
+bool HaveReaders() {
+  return !QStandardPaths::findExecutable(QStringLiteral("mediainfo")).isEmpty() &&
+         !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty();
+}
+
+} // namespace
+
+// The command line end to end: a join to M4A or MP4 carries the tag options, `tags` and `props`
+// show the items, `tag` changes the named fields and keeps the rest, `tag --clear` removes them.
+TEST_F(M4ATools, TheCommandLineJoinsTagsAndShowsM4AFiles) {
+  if (!HaveReaders())
+    GTEST_SKIP() << "mediainfo or exiftool is missing";
+  const QString Dir = FDir.path();
+  QStringList Inputs;
+  for (const int Hz : {300, 500}) {
+    const QString Wav = Dir + QStringLiteral("/%1.wav").arg(Hz);
+    ASSERT_EQ(RunTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                 QStringLiteral("sine=frequency=%1:duration=2").arg(Hz),
+                                                 QStringLiteral("-ac"), QStringLiteral("2"), Wav})
+                  .Exit,
+              0);
+    Inputs.append(Wav);
+  }
+  for (const QString &Format : {QStringLiteral("M4A"), QStringLiteral("MP4")}) {
+    SCOPED_TRACE(Format.toStdString());
+    const QString Out = Dir + QStringLiteral("/joined.") + Format.toLower();
+    const TRun Join =
+        Cli(QStringList{QStringLiteral("join"), QStringLiteral("-o"), Out, QStringLiteral("--format"), Format,
+                        QStringLiteral("--title"), QStringLiteral(u"Tïtle ✓"), QStringLiteral("--artist"),
+                        QStringLiteral("The Artist"), QStringLiteral("--album"), QStringLiteral("The Album"),
+                        QStringLiteral("--genre"), QStringLiteral("Ska"), QStringLiteral("--year"),
+                        QStringLiteral("2004"), QStringLiteral("--track"), QStringLiteral("7"),
+                        QStringLiteral("--comment"), QStringLiteral("A comment")} +
+            Inputs);
+    ASSERT_EQ(Join.Exit, 0) << Join.Err.toStdString();
+    const QStringList Decoded = DecodedMD5(Out);
+    ASSERT_FALSE(Decoded.isEmpty());
+    const QByteArray Media = MediaData(ReadFile(Out));
+
+    const QJsonObject Probe = ProbeTags(Out);
+    EXPECT_EQ(Probe[QStringLiteral("title")].toString(), QStringLiteral(u"Tïtle ✓"));
+    EXPECT_EQ(Probe[QStringLiteral("artist")].toString(), QStringLiteral("The Artist"));
+    EXPECT_EQ(Probe[QStringLiteral("album")].toString(), QStringLiteral("The Album"));
+    EXPECT_EQ(Probe[QStringLiteral("genre")].toString(), QStringLiteral("Ska"));
+    EXPECT_EQ(Probe[QStringLiteral("date")].toString(), QStringLiteral("2004"));
+    EXPECT_EQ(Probe[QStringLiteral("track")].toString(), QStringLiteral("7"));
+    EXPECT_EQ(Probe[QStringLiteral("comment")].toString(), QStringLiteral("A comment"));
+    const QJsonObject M = MutagenTags(Out);
+    EXPECT_EQ(M[QString::fromUtf8("\xC2\xA9nam")].toString(), QStringLiteral(u"Tïtle ✓"));
+    EXPECT_EQ(M[QString::fromUtf8("\xC2\xA9"
+                                  "day")]
+                  .toString(),
+              QStringLiteral("2004"));
+    EXPECT_EQ(M[QStringLiteral("trkn")].toString(), QStringLiteral("7/0"));
+    const QJsonObject Info = MediaInfoGeneral(Out);
+    EXPECT_EQ(Info[QStringLiteral("Title")].toString(), QStringLiteral(u"Tïtle ✓"));
+    EXPECT_EQ(Info[QStringLiteral("Album")].toString(), QStringLiteral("The Album"));
+    EXPECT_EQ(Info[QStringLiteral("Performer")].toString(), QStringLiteral("The Artist"));
+    EXPECT_EQ(Info[QStringLiteral("Track_Position")].toString(), QStringLiteral("7"));
+    const QJsonObject Exif = ExifTool(Out);
+    EXPECT_EQ(Exif[QStringLiteral("Title")].toString(), QStringLiteral(u"Tïtle ✓"));
+    EXPECT_EQ(Exif[QStringLiteral("Genre")].toString(), QStringLiteral("Ska"));
+    EXPECT_EQ(Exif[QStringLiteral("Comment")].toString(), QStringLiteral("A comment"));
+
+    // What the command line shows of it.
+    const QJsonObject Props = CliLine(QStringLiteral("props"), Out);
+    EXPECT_EQ(Props[QStringLiteral("FileType")].toString(), QStringLiteral("M4A"));
+    EXPECT_TRUE(Props[QStringLiteral("ContainedTags")].toObject()[QStringLiteral("M4A")].toBool());
+    const QJsonObject Tags = CliLine(QStringLiteral("tags"), Out);
+    const QJsonObject Fields = Tags[QStringLiteral("fields")].toObject();
+    EXPECT_EQ(Fields[QStringLiteral("title")].toString(), QStringLiteral(u"Tïtle ✓"));
+    EXPECT_EQ(Fields[QStringLiteral("year")].toInt(), 2004);
+    EXPECT_EQ(Fields[QStringLiteral("currentTrack")].toInt(), 7);
+    QJsonObject Track;
+    for (const QJsonValue &I : Tags[QStringLiteral("tags")].toObject()[QStringLiteral("M4A")].toArray())
+      if (I.toObject()[QStringLiteral("id")].toString() == QStringLiteral("trkn"))
+        Track = I.toObject();
+    EXPECT_EQ(Track[QStringLiteral("current")].toInt(), 7);
+
+    // A cover and a total from elsewhere, then `tag` names two fields: the rest stays.
+    QString Error;
+    ASSERT_TRUE(TM4ATagWriter::UpdateTag(Out, FillTag, &Error)) << Error.toStdString();
+    const TRun Tag = Cli({QStringLiteral("tag"), Out, QStringLiteral("--title"), QStringLiteral("Renamed"),
+                          QStringLiteral("--track"), QStringLiteral("5")});
+    ASSERT_EQ(Tag.Exit, 0) << Tag.Err.toStdString();
+    EXPECT_EQ(DecodedMD5(Out), Decoded);
+    EXPECT_EQ(MediaData(ReadFile(Out)), Media);
+    const QJsonObject After = MutagenTags(Out);
+    EXPECT_EQ(After[QString::fromUtf8("\xC2\xA9nam")].toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(After[QStringLiteral("trkn")].toString(), QStringLiteral("5/12"));
+    EXPECT_EQ(After[QString::fromUtf8("\xC2\xA9"
+                                      "cmt")]
+                  .toString(),
+              QStringLiteral("A comment"));
+    EXPECT_EQ(After[QStringLiteral("covr")].toArray(), QJsonArray{Cover().size()});
+    EXPECT_EQ(After[QStringLiteral("----:com.apple.iTunes:MusicBrainz Album Id")].toString(),
+              QStringLiteral("album-id"));
+    EXPECT_EQ(ProbeTags(Out)[QStringLiteral("title")].toString(), QStringLiteral("Renamed"));
+
+    const TRun Clear = Cli({QStringLiteral("tag"), QStringLiteral("--clear"), Out});
+    ASSERT_EQ(Clear.Exit, 0) << Clear.Err.toStdString();
+    EXPECT_EQ(DecodedMD5(Out), Decoded);
+    const QJsonObject Cleared = MutagenTags(Out);
+    EXPECT_FALSE(Cleared.contains(QString::fromUtf8("\xC2\xA9nam")));
+    EXPECT_FALSE(Cleared.contains(QStringLiteral("covr")));
+    EXPECT_FALSE(CliLine(QStringLiteral("props"), Out)[QStringLiteral("ContainedTags")].toObject().isEmpty());
+    EXPECT_TRUE(CliLine(QStringLiteral("tags"), Out)[QStringLiteral("tags")].toObject().isEmpty());
+  }
+}
+
+TEST_F(M4ATools, TheCommandLineRefusesWhatItCannotWriteAndSaysSo) {
+  const QString Dir = FDir.path();
+  const QString File = Encode(Dir, QStringLiteral("song.m4a"), {});
+  const QByteArray Before = ReadFile(File);
+  // A fragmented file: its fragments' offsets are not adjusted.
+  const QString Fragmented = Encode(Dir, QStringLiteral("frag.mp4"),
+                                    {QStringLiteral("-movflags"), QStringLiteral("+frag_keyframe+empty_moov")});
+  const QByteArray FragmentedBefore = ReadFile(Fragmented);
+  TRun R = Cli({QStringLiteral("tag"), Fragmented, QStringLiteral("--title"), QStringLiteral("X")});
+  EXPECT_EQ(R.Exit, 1);
+  EXPECT_TRUE(R.Err.contains("Error writing M4A file: The file is fragmented")) << R.Err.toStdString();
+  EXPECT_EQ(ReadFile(Fragmented), FragmentedBefore);
+  // A folder nobody may write into (root may write anywhere: then this part proves nothing).
+  if (::geteuid() != 0) {
+    QFile::setPermissions(Dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    R = Cli({QStringLiteral("tag"), File, QStringLiteral("--title"), QStringLiteral("X")});
+    QFile::setPermissions(Dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(R.Exit, 1);
+    EXPECT_TRUE(R.Err.contains("splicewell-cli tag: ")) << R.Err.toStdString();
+    EXPECT_EQ(ReadFile(File), Before);
+  }
+  // A file whose name says M4A but that holds something else.
+  const QString Wave = Dir + QStringLiteral("/wave.m4a");
+  ASSERT_EQ(RunTool(QStringLiteral("ffmpeg"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                     QStringLiteral("-i"), QStringLiteral("sine=duration=1"), QStringLiteral("-f"),
+                     QStringLiteral("wav"), Wave})
+                .Exit,
+            0);
+  const QByteArray WaveBefore = ReadFile(Wave);
+  R = Cli({QStringLiteral("tag"), Wave, QStringLiteral("--title"), QStringLiteral("X")});
+  EXPECT_EQ(R.Exit, 1);
+  EXPECT_TRUE(R.Err.contains("content is WAVE")) << R.Err.toStdString();
+  EXPECT_EQ(ReadFile(Wave), WaveBefore);
+}
+
+// `tags` shows the items of every MPEG-4 file of the corpus, and its resolved fields agree with
+// what one of the peers that found the tag reads.
+TEST_F(M4ATools, TheCorpusFieldsShownAgreeWithThePeers) {
+  const QString CorpusDir = QStringLiteral(SW_CORPUS_DIR);
+  QFile Reference(CorpusDir + QStringLiteral("/reference-taglib-2.3.1.jsonl"));
+  QFile Mutagen(CorpusDir + QStringLiteral("/reference-mutagen-1.48.1.jsonl"));
+  if (!Reference.open(QIODevice::ReadOnly) || !Mutagen.open(QIODevice::ReadOnly))
+    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+  std::map<QString, std::vector<QJsonObject>> Peers;
+  for (QFile *F : {&Reference, &Mutagen})
+    for (const QByteArray &Line : F->readAll().split('\n')) {
+      const QJsonObject O = QJsonDocument::fromJson(Line).object();
+      if (O[QStringLiteral("format")].toString() == QStringLiteral("MP4"))
+        Peers[O[QStringLiteral("file")].toString()].push_back(O);
+    }
+  int Tagged = 0;
+  for (const auto &[Name, Refs] : Peers) {
+    SCOPED_TRACE(Name.toStdString());
+    // Names the program does not take for MPEG-4 audio (.m4v, .3g2) are not read as such.
+    if (TPMKContainerRegistry::ForFilename(Name).Type != TPMKAudioFileFileTypes::aftM4A)
+      continue;
+    const TRun R = Cli({QStringLiteral("tags"), CorpusDir + QLatin1Char('/') + Name});
+    ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
+    const QJsonObject Ours = QJsonDocument::fromJson(R.Out).object();
+    const QJsonObject Fields = Ours[QStringLiteral("fields")].toObject();
+    const QJsonObject Shown = Ours[QStringLiteral("tags")].toObject();
+    const QJsonArray Items = Shown[QStringLiteral("M4A")].toArray();
+    bool PeerTag = false, Title = false, Artist = false, Album = false, Comment = false, Year = false, Track = false,
+         Pictures = false;
+    for (const QJsonObject &Ref : Refs) {
+      const QJsonValue Tag = Ref[QStringLiteral("tags")].toObject()[QStringLiteral("mp4")];
+      if (!Tag.isObject())
+        continue;
+      PeerTag = true;
+      const QJsonObject T = Tag.toObject();
+      auto Text = [&](const char *AKey) {
+        const QJsonValue V = T[QLatin1String(AKey)];
+        return V.isArray() ? V.toArray().first().toString() : V.toString();
+      };
+      auto Number = [&](const char *AKey) {
+        const QJsonValue V = T[QLatin1String(AKey)];
+        return V.isDouble() ? V.toInt()
+                            : V.toString().section(QLatin1Char('/'), 0, 0).section(QLatin1Char('-'), 0, 0).toInt();
+      };
+      Title = Title || Text("title") == Fields[QStringLiteral("title")].toString();
+      Artist = Artist || Text("artist") == Fields[QStringLiteral("artist")].toString();
+      Album = Album || Text("album") == Fields[QStringLiteral("album")].toString();
+      Comment = Comment || Text("comment") == Fields[QStringLiteral("comment")].toString();
+      Year = Year || Number("year") == Fields[QStringLiteral("year")].toInt();
+      Track = Track || Number("track") == Fields[QStringLiteral("currentTrack")].toInt();
+      Pictures =
+          Pictures || (T[QStringLiteral("pictures")].toInt() > 0) == Fields[QStringLiteral("hasPictures")].toBool();
+    }
+    if (!PeerTag) {
+      EXPECT_TRUE(Items.isEmpty());
+      continue;
+    }
+    Tagged += Items.isEmpty() ? 0 : 1;
+    // A tag without items is shown as one (the peers report such a tag too).
+    EXPECT_TRUE(Shown.contains(QStringLiteral("M4A")));
+    EXPECT_TRUE(Title) << Fields[QStringLiteral("title")].toString().toStdString();
+    EXPECT_TRUE(Artist) << Fields[QStringLiteral("artist")].toString().toStdString();
+    EXPECT_TRUE(Album) << Fields[QStringLiteral("album")].toString().toStdString();
+    EXPECT_TRUE(Comment) << Fields[QStringLiteral("comment")].toString().toStdString();
+    EXPECT_TRUE(Year) << Fields[QStringLiteral("year")].toInt();
+    EXPECT_TRUE(Track) << Fields[QStringLiteral("currentTrack")].toInt();
+    EXPECT_TRUE(Pictures);
+  }
+  EXPECT_GE(Tagged, 10);
+}
+
+// The sources' items reach the join list's rows: the CUE sheet of a join names each M4A source
+// by its title and artist.
+TEST_F(M4ATools, TheCueSheetNamesM4ASourcesByTheirItems) {
+  const QString Dir = FDir.path();
+  const QString One = Encode(Dir, QStringLiteral("one.m4a"),
+                             {QStringLiteral("-metadata"), QStringLiteral("title=First Song"),
+                              QStringLiteral("-metadata"), QStringLiteral("artist=Singer A")});
+  const QString Two = Encode(Dir, QStringLiteral("two.mp4"),
+                             {QStringLiteral("-metadata"), QStringLiteral("title=Second Song"),
+                              QStringLiteral("-metadata"), QStringLiteral("artist=Singer B")});
+  const QString Out = Dir + QStringLiteral("/joined.wav");
+  const TRun Join = Cli({QStringLiteral("join"), QStringLiteral("--cue"), QStringLiteral("-o"), Out, One, Two});
+  ASSERT_EQ(Join.Exit, 0) << Join.Err.toStdString();
+  const QString Cue = QString::fromUtf8(ReadFile(Dir + QStringLiteral("/joined.cue")));
+  EXPECT_TRUE(Cue.contains(QStringLiteral("TITLE \"First Song\""))) << Cue.toStdString();
+  EXPECT_TRUE(Cue.contains(QStringLiteral("PERFORMER \"Singer A\""))) << Cue.toStdString();
+  EXPECT_TRUE(Cue.contains(QStringLiteral("TITLE \"Second Song\""))) << Cue.toStdString();
+  EXPECT_TRUE(Cue.contains(QStringLiteral("PERFORMER \"Singer B\""))) << Cue.toStdString();
 }

@@ -113,8 +113,9 @@ TEST_F(CliTag, Errors) {
   }
   EXPECT_EQ(Read(FFile), Original);
   EXPECT_EQ(Read(NotMpeg), QByteArray(5000, 'x'));
-  // Other containers reach their writer, which says it does not exist yet.
+  // Other containers reach their writer, which refuses a damaged stream.
   const TRun Other = RunCli({QStringLiteral("tag"), Flac, QStringLiteral("--title"), QStringLiteral("t")});
-  EXPECT_TRUE(Other.Errors.contains(QStringLiteral("Writing FLAC Vorbis comment tags is not supported yet")))
+  EXPECT_TRUE(Other.Errors.contains(QStringLiteral("does not contain a valid FLAC header")))
       << Other.Errors.toStdString();
+  EXPECT_EQ(Read(Flac), QByteArray("fLaC") + QByteArray(100, '\0'));
 }

@@ -153,6 +153,19 @@ bool TPMKAudioFileFLACFile::ReadVorbisTag(QIODevice &AStream, TPMKAudioFileVorbi
   return ATag.Exists();
 }
 
+bool TPMKAudioFileFLACFile::ReadFileTag(const QString &AFilename, TPMKAudioFileVorbisCommentTag &ATag) {
+  ATag.Reset();
+  QFile Stream;
+  if (!TSWFileChecks::OpenForReading(Stream, AFilename, nullptr))
+    return false;
+  TPMKAudioFileFLACFile File;
+  File.LoadFromStream(Stream, AFilename, LeadingID3v2Size(Stream));
+  if (!File.Exists())
+    return false;
+  File.ReadVorbisTag(Stream, ATag);
+  return true;
+}
+
 // ---------------------------------------------------------------- writing
 
 void TPMKAudioFileFLACFile::WriteTaggedStream(QIODevice &AIn, QIODevice &AOut, TPMKAudioFileVorbisCommentTag &AVorbisTag,

@@ -61,6 +61,8 @@ public:
 
   // Reads the comment block and every picture block into ATag; true when a comment list was read.
   bool ReadVorbisTag(QIODevice &AStream, TPMKAudioFileVorbisCommentTag &ATag) const;
+  // The same from a file, behind any leading ID3v2 tag; false when it holds no FLAC stream.
+  static bool ReadFileTag(const QString &AFilename, TPMKAudioFileVorbisCommentTag &ATag);
 
   // The content probe: the first bytes of a stream (after any leading ID3v2 tag) are FLAC.
   static bool IsFLACContent(QByteArrayView AHead);

@@ -1,5 +1,11 @@
+#include "PMKAudioFileErrorUnit.h"
 #include "PMKAudioFileFLACFileUnit.h"
 #include "PMKContainerRowUnit.h"
+#include "PMKTagWriteGuardUnit.h"
+#include "PMKVorbisTagBuildUnit.h"
+#include "SWSafeFileUnit.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -17,10 +23,47 @@ void Read(TPMKContainerRead &AContext) {
     FLAC.SetProfileName(QString::fromUtf8(AContext.Tags.Vorbis->VendorName()));
 }
 
+// The file's own tag, read under the lock its rewrite holds too.
+void ReadOwnTag(const QString &AFilename, TSWFileLock &ALock, TPMKAudioFileVorbisCommentTag &ATag) {
+  QString Error;
+  if (!ALock.Acquire(AFilename, &Error))
+    throw EPMKAudioFile(Error);
+  if (!TPMKAudioFileFLACFile::ReadFileTag(AFilename, ATag))
+    throw EPMKAudioFile(QStringLiteral("File %1 does not contain a valid FLAC header").arg(AFilename));
+}
+
+// The comments and pictures go in front of the audio; a leading ID3v2 tag is dropped, a
+// trailing ID3v1 tag stays, and the file keeps its last-write time.
+void Save(const QString &AFilename, TPMKAudioFileVorbisCommentTag &ATag, bool AOverrideReadOnly) {
+  qint64 Needed = QFileInfo(AFilename).size() + ATag.Size();
+  for (int I = 0; I < ATag.VorbisIterator()->APICCount(); ++I)
+    Needed += ATag.VorbisIterator()->APIC(I)->GetFrameSize();
+  const TPMKTagWriteGuard Guard(AFilename, AOverrideReadOnly, Needed);
+  TPMKAudioFileFLACFile::SaveTag(AFilename, &ATag, false, false);
+}
+
+void Write(const TPMKTagWriteRequest &ARequest) {
+  TSWFileLock Lock;
+  TPMKAudioFileVorbisCommentTag Existing;
+  ReadOwnTag(ARequest.Filename, Lock, Existing);
+  TPMKAudioFileVorbisCommentTag Tag;
+  TPMKVorbisTagBuild::Build(ARequest, &Existing, true, Tag);
+  Save(ARequest.Filename, Tag, ARequest.Options.OverrideReadOnly);
+}
+
+// The comments the program writes go; replay gain, unknown comments and pictures stay.
+void ClearOwnTag(const QString &AFilename, bool APreserveReplayGain) {
+  TSWFileLock Lock;
+  TPMKAudioFileVorbisCommentTag Tag;
+  ReadOwnTag(AFilename, Lock, Tag);
+  Tag.ClearVorbisTag(APreserveReplayGain);
+  Save(AFilename, Tag, false);
+}
+
 const TPMKTagWriterSlot Writer{.TagName = "FLAC Vorbis comment",
                                .Input = TPMKTagWriterInput::Fields,
-                               .Write = nullptr,
-                               .ClearOwnTag = nullptr,
+                               .Write = &Write,
+                               .ClearOwnTag = &ClearOwnTag,
                                .RefuseWhenInUse = false,
                                .FieldsFromCacheOnly = false,
                                .LoadWithoutID3v1 = true,
@@ -40,8 +83,7 @@ const TPMKContainerRow FLACContainer{
     .MakeFile = &MakeFile,
     .Read = &Read,
     .HoldsAudio = true,
-    // Off: the Vorbis comments are not yet shown by the field access and the command line.
-    .ReadsOwnTags = false,
+    .ReadsOwnTags = true,
     .Carries = {.ID3v1 = true},
     .OwnTag = &TContainedTags::VorbisComments,
     .OwnTagAlwaysCleared = false,

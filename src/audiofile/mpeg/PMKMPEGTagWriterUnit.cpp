@@ -2,6 +2,7 @@
 
 #include "PMKAudioFileErrorUnit.h"
 #include "PMKAudioFileRewriteUnit.h"
+#include "PMKTagWriteGuardUnit.h"
 #include "PMKTrailingTagsUnit.h"
 
 #include <QFile>
@@ -115,7 +116,7 @@ void TPMKMPEGTagWriter::Write(const TPMKTagWriteRequest &ARequest) {
 
   const qint64 AudioStart = Layout.AudioStart;
   const qint64 AudioSize = Layout.AudioEnd - qMin(Layout.AudioEnd, Layout.AudioStart);
-  const TPMKWriteAccess Access(Filename, ARequest.Options.OverrideReadOnly,
+  const TPMKTagWriteGuard Guard(Filename, ARequest.Options.OverrideReadOnly,
                                AudioSize + Blocks.ID3v2.size() + Blocks.APEv2.size() + Blocks.Lyrics3v2.size() +
                                    Blocks.ID3v1.size());
 

@@ -1,9 +1,16 @@
+#include "PMKAudioFileDeleteOggVorbisTagsHelperUnit.h"
+#include "PMKAudioFileErrorUnit.h"
 #include "PMKContainerRowUnit.h"
 #include "PMKOggFileUnit.h"
+#include "PMKTagWriteGuardUnit.h"
+#include "PMKVorbisTagBuildUnit.h"
+#include "SWSafeFileUnit.h"
+
+#include <QFileInfo>
 
 namespace {
 
-constexpr const char *Extensions[] = {"OGG"};
+constexpr const char *Extensions[] = {"OGG", "OGA"};
 
 std::unique_ptr<TPMKAbstractFile> MakeFile() { return std::make_unique<TPMKAudioFileOGGVorbisFile>(); }
 
@@ -25,10 +32,48 @@ void Read(TPMKContainerRead &AContext) {
   Tag.SetExists(true);
 }
 
+// The file's own tag, read under the lock its rewrite holds too.
+void ReadOwnTag(const QString &AFilename, TSWFileLock &ALock, TPMKAudioFileVorbisCommentTag &ATag) {
+  QString Error;
+  if (!ALock.Acquire(AFilename, &Error))
+    throw EPMKAudioFile(Error);
+  if (!TPMKAudioFileOGGVorbisFile::ReadFileTag(AFilename, ATag))
+    throw EPMKAudioFile(QStringLiteral("File %1 does not contain a valid Ogg Vorbis stream").arg(AFilename));
+}
+
+void Write(const TPMKTagWriteRequest &ARequest) {
+  const QString &Name = ARequest.Filename;
+  TSWFileLock Lock;
+  TPMKAudioFileVorbisCommentTag Existing;
+  ReadOwnTag(Name, Lock, Existing);
+  TPMKAudioFileVorbisCommentTag Tag;
+  TPMKVorbisTagBuild::Build(ARequest, &Existing, false, Tag);
+  const TPMKTagWriteGuard Guard(Name, ARequest.Options.OverrideReadOnly, QFileInfo(Name).size() + Tag.Size());
+  TPMKAudioFileOGGVorbisFile::SaveTag(Name, Tag, false);
+}
+
+// Every comment goes; with APreserveReplayGain the replay gain comments stay, as they do in FLAC.
+void ClearOwnTag(const QString &AFilename, bool APreserveReplayGain) {
+  TSWFileLock Lock;
+  TPMKAudioFileVorbisCommentTag Tag;
+  ReadOwnTag(AFilename, Lock, Tag);
+  const TPMKTagWriteGuard Guard(AFilename, false, QFileInfo(AFilename).size());
+  if (!APreserveReplayGain) {
+    if (!TRemoveOggVorbisTagsHelper::DeleteOggVorbisTags(AFilename))
+      throw EPMKAudioFile(QStringLiteral("Error writing OGG file (%1)").arg(AFilename));
+    return;
+  }
+  TPMKAudioFileVorbisCommentTag Kept;
+  for (const auto &F : Tag.TagList())
+    if (const auto *C = dynamic_cast<const TPMKVorbisCommentField *>(F.get()); C && C->IsReplayGainField())
+      Kept.SetContentByKey(QString::fromUtf8(C->Key()), C->Content());
+  TPMKAudioFileOGGVorbisFile::SaveTag(AFilename, Kept, true);
+}
+
 const TPMKTagWriterSlot Writer{.TagName = "Ogg Vorbis comment",
                                .Input = TPMKTagWriterInput::Fields,
-                               .Write = nullptr,
-                               .ClearOwnTag = nullptr,
+                               .Write = &Write,
+                               .ClearOwnTag = &ClearOwnTag,
                                .RefuseWhenInUse = false,
                                .FieldsFromCacheOnly = false,
                                .LoadWithoutID3v1 = false,
@@ -48,8 +93,7 @@ const TPMKContainerRow OggVorbisContainer{
     .MakeFile = &MakeFile,
     .Read = &Read,
     .HoldsAudio = true,
-    // Off: the Vorbis comments are not yet shown by the field access and the command line.
-    .ReadsOwnTags = false,
+    .ReadsOwnTags = true,
     .Carries = {},
     .OwnTag = &TContainedTags::VorbisComments,
     .OwnTagAlwaysCleared = false,

@@ -207,6 +207,19 @@ bool TPMKAudioFileOGGVorbisFile::ReadVorbisTag(TPMKAudioFileVorbisCommentTag &AT
   return ATag.LoadFromBytes(FCommentPacket.mid(7));
 }
 
+bool TPMKAudioFileOGGVorbisFile::ReadFileTag(const QString &AFilename, TPMKAudioFileVorbisCommentTag &ATag) {
+  ATag.Reset();
+  QFile Stream;
+  if (!TSWFileChecks::OpenForReading(Stream, AFilename, nullptr))
+    return false;
+  TPMKAudioFileOGGVorbisFile File;
+  File.LoadFromStream(Stream, AFilename, LeadingID3v2Size(Stream));
+  if (!File.Exists())
+    return false;
+  File.ReadVorbisTag(ATag);
+  return !ATag.IsErrorFile();
+}
+
 // ---------------------------------------------------------------- writing
 
 void TPMKAudioFileOGGVorbisFile::WriteWithCommentList(QIODevice &AIn, QIODevice &AOut, const QByteArray &ACommentList,

@@ -68,6 +68,9 @@ public:
 
   // Reads the comment list of the comment packet into ATag; true when there was one.
   bool ReadVorbisTag(TPMKAudioFileVorbisCommentTag &ATag) const;
+  // The same from a file, behind any leading ID3v2 tag; false when it holds no Ogg Vorbis
+  // stream or its comments cannot be read.
+  static bool ReadFileTag(const QString &AFilename, TPMKAudioFileVorbisCommentTag &ATag);
 
   // The content probe: the first bytes of a stream (after any leading ID3v2 tag) are an Ogg
   // page that starts a Vorbis stream.

@@ -6,6 +6,7 @@
 #include "PMKAudioFileID3v1TagUnit.h"
 #include "PMKAudioFileID3v2AttachedPictureFrameUnit.h"
 #include "PMKAudioFileRewriteUnit.h"
+#include "PMKTagWriteGuardUnit.h"
 #include "PMKTrailingTagsUnit.h"
 #include "SWSafeFileUnit.h"
 
@@ -85,7 +86,7 @@ void WriteAPEv2(const TPMKTagWriteRequest &ARequest, bool ALyrics3v2) {
   if (Any)
     Save.APEv2 = New.SaveToBytes();
   TakeID3v1Cache(ARequest.Caches.ID3v1, Save);
-  const TPMKWriteAccess Access(Filename, ARequest.Options.OverrideReadOnly,
+  const TPMKTagWriteGuard Guard(Filename, ARequest.Options.OverrideReadOnly,
                                Layout.StreamSize + Save.APEv2.size() + TPMKID3v1Tag::TagSize);
   TPMKTrailingTags::Save(Filename, Save);
 }

@@ -1,5 +1,6 @@
 #include "PMKAudioFileErrorUnit.h"
 #include "PMKAudioFileRewriteUnit.h"
+#include "PMKTagWriteGuardUnit.h"
 #include "PMKContainerRowUnit.h"
 #include "PMKWAVFileUnit.h"
 #include "PMKWavFieldMapUnit.h"
@@ -71,8 +72,8 @@ void Write(const TPMKTagWriteRequest &ARequest) {
   bool Any = false;
   for (const auto &F : New.TagList())
     Any = Any || F->Exists();
-  const TPMKWriteAccess Access(Filename, ARequest.Options.OverrideReadOnly,
-                               QFileInfo(Filename).size() + (Any ? New.ListChunk().size() : 0));
+  const TPMKTagWriteGuard Guard(Filename, ARequest.Options.OverrideReadOnly,
+                                  QFileInfo(Filename).size() + (Any ? New.ListChunk().size() : 0));
   // A tag with no item left is no chunk at all rather than an empty list.
   if (Any)
     TPMKWAVFile::SaveTag(Filename, New, false);
@@ -88,7 +89,7 @@ void ClearOwnTag(const QString &AFilename, bool) {
   TPMKWavTag Old;
   ReadOwnTag(AFilename, Old);
   if (Old.Exists()) {
-    const TPMKWriteAccess Access(AFilename, false, QFileInfo(AFilename).size());
+    const TPMKTagWriteGuard Guard(AFilename, false, QFileInfo(AFilename).size());
     TPMKWAVFile::DeleteTag(AFilename, false);
   }
 }

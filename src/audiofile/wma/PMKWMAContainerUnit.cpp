@@ -1,5 +1,7 @@
+#include "PMKAudioFileASFTagUnit.h"
 #include "PMKAudioFileWMAFileUnit.h"
 #include "PMKContainerRowUnit.h"
+#include "PMKWMATagWriterUnit.h"
 
 namespace {
 
@@ -7,15 +9,24 @@ constexpr const char *Extensions[] = {"WMA"};
 
 std::unique_ptr<TPMKAbstractFile> MakeFile() { return std::make_unique<TPMKAudioFileWMAFile>(); }
 
-// The stream properties; the attributes are not shown as the ASF tag yet.
-void Read(TPMKContainerRead &AContext) { AContext.File->LoadFromStream(AContext.Stream, AContext.Filename, 0); }
+// The header is read once: the file class keeps the attributes it read with the properties,
+// and the ASF tag is made from those. A file that is no valid WMA file is a WMA read error.
+void Read(TPMKContainerRead &AContext) {
+  auto &WMA = static_cast<TPMKAudioFileWMAFile &>(*AContext.File);
+  WMA.LoadFromStream(AContext.Stream, AContext.Filename, 0);
+  if (!WMA.Exists())
+    AContext.Failed = true;
+  if (AContext.ReadOwnTags)
+    AContext.Tags.ASF->LoadFromManager(WMA.WMAManager());
+}
 
-quint8 NoPresentTags(const TPMKTagSet &) { return 0; }
+// Bit 0: the file has attributes.
+quint8 PresentTags(const TPMKTagSet &ATags) { return ATags.ASF->Exists() ? 1 : 0; }
 
 const TPMKTagWriterSlot Writer{.TagName = "ASF (WMA)",
                                .Input = TPMKTagWriterInput::Fields,
-                               .Write = nullptr,
-                               .ClearOwnTag = nullptr,
+                               .Write = &TPMKWMATagWriter::Write,
+                               .ClearOwnTag = &TPMKWMATagWriter::ClearOwnTag,
                                .RefuseWhenInUse = false,
                                .FieldsFromCacheOnly = true,
                                .LoadWithoutID3v1 = false,
@@ -35,13 +46,13 @@ const TPMKContainerRow WMAContainer{
     .MakeFile = &MakeFile,
     .Read = &Read,
     .HoldsAudio = true,
-    .ReadsOwnTags = false,
+    .ReadsOwnTags = true,
     .Carries = {},
     .OwnTag = &TContainedTags::WMA,
     .OwnTagAlwaysCleared = true,
     .ClearCuts = {},
     .StreamTag = &TContainedTags::WMA,
-    .PresentTags = &NoPresentTags,
+    .PresentTags = &PresentTags,
     .TextOrder = TPMKTagOrders::ASF,
     .NumberOrder = TPMKTagOrders::ASF,
     .DateOrder = TPMKTagOrders::ASF,

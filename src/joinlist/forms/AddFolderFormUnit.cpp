@@ -275,7 +275,13 @@ TAddFolderForm::TAddFolderForm(QWidget *AParent) : TUIBaseForm(QStringLiteral("A
     auto *Item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(Type.Text(), Type.PatternList().join(QStringLiteral(", "))),
                                      FileTypesList);
     Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
-    Item->setCheckState(Formats.contains(Patterns) ? Qt::Checked : Qt::Unchecked);
+    // Any one of the type's patterns checks it: a list stored before the type learnt another
+    // extension still names the type.
+    const QStringList Stored = Formats.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const bool Checked = std::any_of(Stored.begin(), Stored.end(), [&Patterns](const QString &AStored) {
+      return Patterns.split(QLatin1Char(';')).contains(AStored);
+    });
+    Item->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
     Item->setData(Qt::UserRole, Patterns);
   }
   TypesLabel->setBuddy(FileTypesList);
