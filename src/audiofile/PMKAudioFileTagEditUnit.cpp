@@ -241,3 +241,7 @@ QStringList TPMKTagEditor::ApplyToMPEGFile(TPMKAudioFile &AFile, const TPMKTagEd
     *AWritten = true;
   return Notes;
 }
+
+QByteArray TPMKTagEditor::EditID3v1Block(const TPMKTagEdit &AEdit, const QByteArray &AOld) {
+  return EditID3v1(AEdit, AOld);
+}

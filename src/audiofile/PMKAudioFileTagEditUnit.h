@@ -20,4 +20,7 @@ public:
   // damage), which the returned notes say. Nothing is written when nothing changes
   // (AWritten false). Throws EPMKAudioFile when the file was not written.
   static QStringList ApplyToMPEGFile(TPMKAudioFile &AFile, const TPMKTagEdit &AEdit, bool *AWritten = nullptr);
+  // AOld, a whole ID3v1 block, with the named fields replaced and every other byte kept; empty
+  // when AOld is empty or the edit clears the tags.
+  static QByteArray EditID3v1Block(const TPMKTagEdit &AEdit, const QByteArray &AOld);
 };

@@ -139,6 +139,8 @@ bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool AProper
     if (FTags.APEv2->Exists() && FTags.APEv2->OffsetInStream() < Lead)
       FTags.APEv2->Reset();
   }
+  if (Row.AfterTagsAround && FFile && FFile->Exists())
+    Row.AfterTagsAround(*FFile, FTags);
   return true;
 }
 

@@ -149,6 +149,9 @@ struct TPMKContainerRow {
   const TPMKTagWriterSlot *Writer;
   // The writer used instead when the option to tag MP3 files with APEv2 and ID3v1 is on.
   const TPMKTagWriterSlot *WriterWhenAPEv2Asked;
+  // Runs once the tags around the audio are read, on a file class that found its stream (the
+  // bitrates that count the audio alone); null: nothing to do.
+  void (*AfterTagsAround)(TPMKAbstractFile &AFile, const TPMKTagSet &ATags) = nullptr;
 
   // Upper-case extension without the full stop, e.g. "MP3".
   bool HasExtension(const QString &AExtension) const;

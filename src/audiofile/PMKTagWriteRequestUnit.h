@@ -3,6 +3,7 @@
 #include "PMKAudioFileAbstractTagTypesUnit.h"
 #include "PMKAudioFileFieldTableUnit.h"
 #include "PMKAudioFileHelperUnit.h"
+#include "PMKTagFieldMapUnit.h"
 #include "SWSafeFileUnit.h"
 
 #include <QByteArray>
@@ -81,6 +82,9 @@ struct TPMKTagFieldValues {
   std::vector<const TPMKID3v2AttachedPictureField *> Pictures;
 
   QString Text(const char *AName) const { return Texts.value(QLatin1String(AName)); }
+  // The values as the tag formats' key tables take them (the identifiers of other services
+  // from the ID3v2 tag alone).
+  TPMKCommonFieldValues Common() const;
 };
 
 // What a container's writer is handed: the tags it writes, as values, and how to write them.

@@ -232,7 +232,16 @@ int RunTagCommand(const QStringList &AArgs) {
     if (O.Track)
       Fields.SetCurrentTrack(*O.Track);
     Fields.SaveID3v2CacheAsFile(ID3v2Cache, true);
-    Fields.SaveID3v1CacheAsFile(ID3v1Cache, true, false);
+    // An ID3v1 tag is edited field by field, as in an MPEG file; the setters above fill only the
+    // ID3v2 tag, so a cache of the loaded one would keep its old values.
+    if (!O.Clear && Target.SupportsID3v1() && Target.ID3v1Tag()->Exists()) {
+      QFile F(ID3v1Cache);
+      const QByteArray Block = TPMKTagEditor::EditID3v1Block(Edit, Target.ReadMPEGTagBlocks().ID3v1);
+      if (!F.open(QIODevice::WriteOnly) || F.write(Block) != Block.size())
+        return Fail(O.File, QStringLiteral("cannot write a temporary file"));
+    } else {
+      Fields.SaveID3v1CacheAsFile(ID3v1Cache, true, false);
+    }
   } catch (const std::exception &E) {
     return Fail(O.File, QString::fromUtf8(E.what()));
   }

@@ -134,43 +134,31 @@ TEST_F(OutputTagging, JoinedMP3CarriesThePanelValues) {
   EXPECT_TRUE(Log().contains(S("Tags Applied")));
 }
 
-TEST_F(OutputTagging, MissingWritersFailIntoTheLogWithAReport) {
-  // Every container without a writer yet, and a name that says no container at all (such a
-  // file must not get an ID3v2 block in front of it).
-  for (const char *Name : {"joined.wav", "joined.wv", "joined.mpc", "joined.ape", "joined.aac", "joined.bin"}) {
-    SCOPED_TRACE(Name);
-    const QString Result = CopyOf("tone.wav", S(Name));
-    const QByteArray Before = ReadAll(Result);
-    TSPWTagInformation Tags;
-    Tags.Title = S("Never written");
-    EXPECT_FALSE(TOutputTagging::TagResult(Result, Tags));
-    EXPECT_EQ(ReadAll(Result), Before);
-    EXPECT_TRUE(Log().contains(S("Could not apply tags to file: ") + Result + S(". Message: Writing ")));
-  }
+TEST_F(OutputTagging, AResultOfNoContainerFailsIntoTheLogWithAReport) {
+  // A name that says no container at all: such a file must not get an ID3v2 block in front of it.
+  const QString Result = CopyOf("tone.wav", S("joined.bin"));
+  const QByteArray Before = ReadAll(Result);
+  TSPWTagInformation Tags;
+  Tags.Title = S("Never written");
+  EXPECT_FALSE(TOutputTagging::TagResult(Result, Tags));
+  EXPECT_EQ(ReadAll(Result), Before);
+  EXPECT_TRUE(Log().contains(S("Could not apply tags to file: ") + Result + S(". Message: Writing tags is not supported")));
   EXPECT_TRUE(Log().contains(S("Class: EPMKAudioFileNotSupported")));
   EXPECT_TRUE(Log().contains(S("ApplyID3AndLyricsTagsToMPEGFileException: Writing tags is not supported for this "
                                "type of file")));
   // The caches of failed writes stay for the main window's clean-up of "*.ID3*".
-  EXPECT_EQ(QDir(TempFolder).entryList({S("*.ID3*")}, QDir::Files).size(), 12);
+  EXPECT_EQ(QDir(TempFolder).entryList({S("*.ID3*")}, QDir::Files).size(), 2);
 
   const QStringList Files = Reports();
-  ASSERT_FALSE(Files.isEmpty());
-  // The report of one container without a writer (the names of the reports do not sort by time).
-  QString Report;
-  for (const QString &Name : Files) {
-    const QString Text = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + Name));
-    if (Text.startsWith(S("Exception whilst saving file: ") + Work.filePath(S("joined.wav\n"))))
-      Report = Text;
-  }
-  ASSERT_FALSE(Report.isEmpty());
+  ASSERT_EQ(Files.size(), 1);
+  const QString Report = QString::fromUtf8(ReadAll(Global->GetLogsFolder() + Files.front()));
+  EXPECT_TRUE(Report.startsWith(S("Exception whilst saving file: ") + Result + S("\n")));
   EXPECT_TRUE(Report.contains(S("\nException: Writing ")));
   EXPECT_TRUE(Report.contains(S("\nException-class: EPMKAudioFileNotSupported\n<callstack-items>\n<item>\n")));
   EXPECT_TRUE(Report.endsWith(S("</callstack-items>\n")));
   if (TSWCallStack::HasSourceLines()) {
     // The stack is the one where the writer refused, down to the caller of the tagging.
-    EXPECT_TRUE(Report.contains(S("<callstack-items>\n<item>\n<unitname>PMKAudioFileTagWritersUnit.cpp</unitname>\n"
-                                  "<class>(anonymous namespace)</class>\n<procedure>NotAvailable</procedure>\n<line>")))
-        << Report.toStdString();
+    EXPECT_TRUE(Report.contains(S("<procedure>ApplyID3AndLyricsTagsToMPEGFile</procedure>"))) << Report.toStdString();
     EXPECT_TRUE(Report.contains(S("<procedure>ApplyCachedTags</procedure>")));
     EXPECT_TRUE(Report.contains(S("<class>TOutputTagging</class>\n<procedure>TagResult</procedure>")));
   }

@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 #include "JoinListModelUnit.h"
 #include "MPEGAnalyzeFormUnit.h"
+#include "PMKAudioFileHelperUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKSpinEditXPUnit.h"
 #include "QtPrinters.h"
@@ -152,7 +153,12 @@ TEST_F(JoinResult, SummaryNamesLeftOutSourcesAndUnwrittenTags) {
   Form.EncodeToComboBox->setCurrentIndex(3);
   Form.PostAnalyseCheckBox->setChecked(true);
   Form.EncodeToComboBox->setCurrentIndex(7); // Wave
-  Form.TitleEdit->setText(S("Not for WAVE yet"));
+  Form.TitleEdit->setText(S("No room for it"));
+  // The volume has no room left for the tag write (the join itself does not ask).
+  TPMKAudioFileHelper::SetFreeSpaceOverride(1024);
+  struct TReset {
+    ~TReset() { TPMKAudioFileHelper::SetFreeSpaceOverride(-1); }
+  } Reset;
 
   const QString Result = FHome.filePath(S("joined.wav"));
   AnswerMessageBox(QMessageBox::Ok); // the pipeline's failure lines
@@ -179,7 +185,9 @@ TEST_F(JoinResult, SummaryNamesLeftOutSourcesAndUnwrittenTags) {
   EXPECT_EQ(Problems, Sources[1] + S(": left out: another sample rate (48000 Hz; the result has 44100 Hz)\n") + Missing +
                           S(": not readable: The file could not be opened."));
   EXPECT_TRUE(TagsShown);
-  EXPECT_TRUE(Tags.startsWith(S("The tags were not written: Writing WAVE tags is not supported yet"))) << Tags.toStdString();
+  EXPECT_TRUE(Tags.startsWith(S("The tags were not written: Error writing file (") + Result +
+                              S("): not enough free disc space; nothing was written")))
+      << Tags.toStdString();
   EXPECT_TRUE(Form.PostAnalyseCheckBox->isChecked());
   EXPECT_FALSE(Form.LastJoin().PostAnalysed);
   EXPECT_FALSE(AnalysisVisible);
@@ -187,7 +195,7 @@ TEST_F(JoinResult, SummaryNamesLeftOutSourcesAndUnwrittenTags) {
   QFile Log(FGlobal->LogFilename());
   ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(Log.readAll())
-                  .contains(S("Could not apply tags to file: ") + Result + S(". Message: Writing WAVE tags is not supported yet")));
+                  .contains(S("Could not apply tags to file: ") + Result + S(". Message: Error writing file (")));
   EXPECT_EQ(QDir(FGlobal->GetLogsFolder()).entryList({S("tagexception *.txt")}, QDir::Files).size(), 1);
   EXPECT_EQ(TagCaches(), QStringList());
 }

@@ -1,6 +1,4 @@
 #include "ContainerTestSupport.h"
-#include "PMKAudioFileMPCFileUnit.h"
-#include "PMKAudioFileMonkeyFileUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKAudioFileWavePackUnit.h"
 #include "QtPrinters.h"
@@ -33,17 +31,6 @@ bool IsStreamName(const QString &AName) {
     if (AName.endsWith(QLatin1String(E)))
       return true;
   return false;
-}
-
-// The bitrate once the tag sizes are known, as the audio file object has it recomputed.
-void Recalculate(TPMKAudioFile &AFile) {
-  TPMKAbstractFile *C = AFile.ActiveFileClass();
-  const quint32 ID3v1 = AFile.ID3v1Tag()->Exists() ? 128 : 0;
-  const quint32 Trailing = C->FileSize() - AFile.AudioEndPosition();
-  if (auto *M = dynamic_cast<TPMKAudioFileMPCFile *>(C))
-    M->RecalcualteBitrate(AFile.AudioStartPosition(), Trailing - ID3v1, ID3v1);
-  if (auto *M = dynamic_cast<TPMKAudioFileMonkeyFile *>(C))
-    M->RecalcualteBitrate(AFile.AudioStartPosition(), Trailing - ID3v1, ID3v1);
 }
 
 struct TRefValue {
@@ -81,7 +68,6 @@ TEST(StreamsCorpus, PropertiesAgree) {
       continue; // loaded without failing is all that is asked
     ASSERT_TRUE(C->Exists());
     ASSERT_NE(C->FileType(), QStringLiteral("DB"));
-    Recalculate(F);
     const QJsonObject Mut = Corpus().Mutagen.count(Name) ? Corpus().Mutagen.at(Name) : QJsonObject();
     const QJsonObject New = Corpus().TagLib2.count(Name) ? Corpus().TagLib2.at(Name) : QJsonObject();
     const QJsonObject &Other = Mut[QStringLiteral("format")].isString() ? Mut : New;

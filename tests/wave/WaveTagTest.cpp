@@ -315,7 +315,7 @@ TEST(APEv2KeyTable, RebuiltFromTheCommonFields) {
   EXPECT_EQ(ExistingItems(Tag),
             (QStringList{QStringLiteral("MM/BPM=120"), QStringLiteral("Title=Tïtle"), QStringLiteral("M2_FeaturedArtist=feat.|Guest"),
                          QStringLiteral("BPM=120"), QStringLiteral("Track=3/12"), QStringLiteral("CD=1"),
-                         QStringLiteral("M2_Rating=a@b=80;c@d=20"), QStringLiteral("Obscure=0"), QStringLiteral("ReleaseType=5"),
+                         QStringLiteral("M2_Rating=a@b=80;c@d=20"), QStringLiteral("ReleaseType=5"),
                          QStringLiteral("Year=2004-05-06"),
                          QStringLiteral("Musicbrainz_Artistid=mb-artist")}));
 }

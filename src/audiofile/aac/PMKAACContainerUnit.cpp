@@ -24,7 +24,7 @@ const TPMKContainerRow AACContainer{
     .MakeFile = &MakeFile,
     .Read = &Read,
     .HoldsAudio = true,
-    .ReadsOwnTags = false,
+    .ReadsOwnTags = true,
     .Carries = TPMKTagCarriers::APEv2AndID3v1,
     .OwnTag = nullptr,
     .OwnTagAlwaysCleared = false,

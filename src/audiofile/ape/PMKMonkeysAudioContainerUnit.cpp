@@ -1,6 +1,7 @@
 #include "PMKAudioFileMonkeyFileUnit.h"
 #include "PMKContainerRowUnit.h"
 #include "PMKTrailingTagWriterUnit.h"
+#include "PMKTrailingTagsUnit.h"
 
 namespace {
 
@@ -15,6 +16,13 @@ void Read(TPMKContainerRead &AContext) {
   AContext.File->LoadFromStream(AContext.Stream, AContext.Filename, AContext.Tags.ID3v2->Size());
 }
 
+// The bitrate counts the audio alone, once the tags around it are known.
+void RecalculateBitrate(TPMKAbstractFile &AFile, const TPMKTagSet &ATags) {
+  auto &File = static_cast<TPMKAudioFileMonkeyFile &>(AFile);
+  File.RecalcualteBitrate(quint32(ATags.ID3v2->Size()), quint32(TPMKTrailingTags::BlockSize(*ATags.APEv2)),
+                          ATags.ID3v1->Exists() ? TPMKID3v1Tag::TagSize : 0);
+}
+
 } // namespace
 
 extern const TPMKContainerRow MonkeysAudioContainer;
@@ -27,7 +35,7 @@ const TPMKContainerRow MonkeysAudioContainer{
     .MakeFile = &MakeFile,
     .Read = &Read,
     .HoldsAudio = true,
-    .ReadsOwnTags = false,
+    .ReadsOwnTags = true,
     .Carries = TPMKTagCarriers::APEv2AndID3v1,
     .OwnTag = nullptr,
     .OwnTagAlwaysCleared = false,
@@ -39,4 +47,5 @@ const TPMKContainerRow MonkeysAudioContainer{
     .DateOrder = TPMKTagOrders::ID3v2ThenAPEv2,
     .Writer = &APEv2TagWriter,
     .WriterWhenAPEv2Asked = nullptr,
+    .AfterTagsAround = &RecalculateBitrate,
 };

@@ -96,6 +96,7 @@ bool TPMKAudioFileMPCFile::Probe(QByteArrayView AHead) {
 void TPMKAudioFileMPCFile::LoadFromStream(QIODevice &AStream, const QString &AFilename, qint64 AOffset) {
   TPMKAbstractFile::LoadFromStream(AStream, AFilename, AOffset);
   FIntFilename = AFilename;
+  FStreamOffset = AOffset;
   FIsSV8 = FValid = false;
   FExists = false;
   FProfileID = 0;

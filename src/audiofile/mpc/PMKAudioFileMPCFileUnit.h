@@ -27,6 +27,8 @@ public:
   const QString &Encoder() const { return FEncoder; }
   qint64 APStart() const { return FAPStart; }
   qint64 APEnd() const { return FAPEnd; }
+  // Where the stream was read from: the size of a leading ID3v2 tag.
+  qint64 StreamOffset() const { return FStreamOffset; }
 
 private:
   void LoadSV8(QIODevice &AStream, qint64 AStart, qint64 AStreamSize);
@@ -39,6 +41,7 @@ private:
   QString FEncoder;
   qint64 FAPStart = -1;
   qint64 FAPEnd = -1;
+  qint64 FStreamOffset = 0;
   // Seconds of a version 8 stream, before rounding: the bitrate divides by it.
   double FSV8Seconds = 0;
 };

@@ -1,6 +1,7 @@
 #include "PMKAudioFileMPCFileUnit.h"
 #include "PMKContainerRowUnit.h"
 #include "PMKTrailingTagWriterUnit.h"
+#include "PMKTrailingTagsUnit.h"
 
 namespace {
 
@@ -18,6 +19,13 @@ void Read(TPMKContainerRead &AContext) {
 // Musepack files show no field of an ID3v2 tag in front.
 constexpr TPMKTagSource TextOrder[] = {TPMKTagSource::APEv2, TPMKTagSource::ID3v1};
 
+// The bitrate counts the audio alone, once the tags around it are known.
+void RecalculateBitrate(TPMKAbstractFile &AFile, const TPMKTagSet &ATags) {
+  auto &File = static_cast<TPMKAudioFileMPCFile &>(AFile);
+  File.RecalcualteBitrate(quint32(File.StreamOffset()), quint32(TPMKTrailingTags::BlockSize(*ATags.APEv2)),
+                          ATags.ID3v1->Exists() ? TPMKID3v1Tag::TagSize : 0);
+}
+
 } // namespace
 
 extern const TPMKContainerRow MusepackContainer;
@@ -30,7 +38,7 @@ const TPMKContainerRow MusepackContainer{
     .MakeFile = &MakeFile,
     .Read = &Read,
     .HoldsAudio = true,
-    .ReadsOwnTags = false,
+    .ReadsOwnTags = true,
     .Carries = TPMKTagCarriers::APEv2AndID3v1,
     .OwnTag = nullptr,
     .OwnTagAlwaysCleared = false,
@@ -42,4 +50,5 @@ const TPMKContainerRow MusepackContainer{
     .DateOrder = TPMKTagOrders::ID3v2ThenAPEv2,
     .Writer = &APEv2TagWriter,
     .WriterWhenAPEv2Asked = nullptr,
+    .AfterTagsAround = &RecalculateBitrate,
 };

@@ -48,5 +48,5 @@ const TPMKContainerRow MPEGContainer{
     .NumberOrder = TPMKTagOrders::ID3v2ThenAPEv2,
     .DateOrder = TPMKTagOrders::ID3v2ThenAPEv2,
     .Writer = &Writer,
-    .WriterWhenAPEv2Asked = &APEv2TagWriter,
+    .WriterWhenAPEv2Asked = &APEv2TagWriterForMPEG,
 };

@@ -2,6 +2,8 @@
 
 #include "PMKAudioFileErrorUnit.h"
 #include "PMKAudioFileRewriteUnit.h"
+#include "PMKTagWriteGuardUnit.h"
+#include "PMKTrailingTagsUnit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,16 +20,6 @@ QByteArray ReadCache(const QString &AFilename) {
   if (F.size() > MaxCacheSize)
     throw EPMKAudioFile(QStringLiteral("Invalid tag cache file (%1)").arg(AFilename));
   return F.readAll();
-}
-
-// An ID3v1 block with every field blank and no genre.
-bool IsEmptyID3v1Block(const QByteArray &ABlock) {
-  if (ABlock.size() != 128)
-    return false;
-  for (int I = 3; I < 127; ++I)
-    if (ABlock[I] != '\0')
-      return false;
-  return quint8(ABlock[127]) == 0xFF;
 }
 
 [[noreturn]] void Changed(const QString &AFilename) {
@@ -100,7 +92,7 @@ TPMKMPEGTagBlocks TPMKMPEGTagWriter::BlocksFromCaches(const TPMKMPEGTagBlocks &A
     ID3v1Block = ReadCache(ACaches.ID3v1);
     if (ID3v1Block.size() != 128 || !ID3v1Block.startsWith("TAG"))
       throw EPMKAudioFile(QStringLiteral("Invalid ID3v1 cache file (%1)").arg(ACaches.ID3v1));
-    if (IsEmptyID3v1Block(ID3v1Block)) {
+    if (TPMKTrailingTags::IsBlankID3v1(ID3v1Block)) {
       ID3v1Block.clear();
       ID3v1CacheEmpty = true;
     }
@@ -122,38 +114,11 @@ void TPMKMPEGTagWriter::Write(const TPMKTagWriteRequest &ARequest) {
   if (!Layout.Identity.Valid() || TSWFileIdentity::Of(Filename) != Layout.Identity)
     Changed(Filename);
 
-  bool ChangedReadOnly = false;
-  bool ChangedHidden = false;
-  if (ARequest.Options.OverrideReadOnly) {
-    if (!TPMKAudioFileHelper::RemoveReadOnlyAttribute(Filename, ChangedReadOnly, ChangedHidden))
-      throw EPMKAudioFile(QStringLiteral("Error writing file (%1): the file is write protected and cannot be made "
-                                         "writable; nothing was written")
-                              .arg(Filename));
-  } else if (!QFileInfo(Filename).isWritable()) {
-    throw EPMKAudioFile(QStringLiteral("Error writing file (%1): the file is write protected").arg(Filename));
-  }
-  struct TRestore {
-    const QString &Name;
-    const bool &ReadOnly;
-    const bool &Hidden;
-    ~TRestore() {
-      if (ReadOnly)
-        TPMKAudioFileHelper::RestoreReadOnlyAttribute(Name, Hidden);
-    }
-  } Restore{Filename, ChangedReadOnly, ChangedHidden};
-
   const qint64 AudioStart = Layout.AudioStart;
   const qint64 AudioSize = Layout.AudioEnd - qMin(Layout.AudioEnd, Layout.AudioStart);
-  const qint64 Needed = AudioSize + Blocks.ID3v2.size() + Blocks.APEv2.size() + Blocks.Lyrics3v2.size() +
-                        Blocks.ID3v1.size() + TPMKAudioFileHelper::MinFreeSpace;
-  TPMKModalResult Answer;
-  while ((Answer = TPMKAudioFileHelper::CheckDiscSpace(Filename, Needed)) == TPMKModalResult::mrRetry) {
-  }
-  // Abort is also the answer when nobody could be asked: the caller must learn that nothing
-  // was written.
-  if (Answer == TPMKModalResult::mrAbort)
-    throw EPMKAudioFile(
-        QStringLiteral("Error writing file (%1): not enough free disc space; nothing was written").arg(Filename));
+  const TPMKTagWriteGuard Guard(Filename, ARequest.Options.OverrideReadOnly,
+                               AudioSize + Blocks.ID3v2.size() + Blocks.APEv2.size() + Blocks.Lyrics3v2.size() +
+                                   Blocks.ID3v1.size());
 
   QFile Source;
   if (!TSWFileChecks::OpenForReading(Source, Filename, nullptr))

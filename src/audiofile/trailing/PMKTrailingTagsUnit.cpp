@@ -127,3 +127,18 @@ void TPMKTrailingTags::SaveAPEv2Tag(const QString &AFilename, const TPMKAPEv2Tag
     Save.APEv2 = ATag.SaveToBytes();
   TPMKTrailingTags::Save(AFilename, Save);
 }
+
+bool TPMKTrailingTags::IsBlankID3v1(const QByteArray &ABlock) {
+  if (ABlock.size() != TPMKID3v1Tag::TagSize)
+    return false;
+  for (int I = 3; I < TPMKID3v1Tag::TagSize - 1; ++I)
+    if (ABlock[I] != '\0')
+      return false;
+  return quint8(ABlock[TPMKID3v1Tag::TagSize - 1]) == 0xFF;
+}
+
+qint64 TPMKTrailingTags::BlockSize(const TPMKAPEv2Tag &ATag) {
+  if (!ATag.Exists())
+    return 0;
+  return qint64(ATag.Size()) + (ATag.HasHeader() ? TPMKAPEv2Tag::HeaderSize : 0);
+}

@@ -45,4 +45,8 @@ public:
   static void Save(const QString &AFilename, const TPMKTrailingTagSave &ASave);
   // The usual call: ATag as the APEv2 tag (none when it holds no item), the ID3v1 tag kept.
   static void SaveAPEv2Tag(const QString &AFilename, const TPMKAPEv2Tag &ATag);
+  // An ID3v1 block with every field blank and no genre: what a tag cache of no ID3v1 tag holds.
+  static bool IsBlankID3v1(const QByteArray &ABlock);
+  // An APEv2 tag's size as the file holds it (header, items, footer); 0 when there is none.
+  static qint64 BlockSize(const TPMKAPEv2Tag &ATag);
 };

@@ -27,7 +27,7 @@ const TPMKContainerRow WavPackContainer{
     .MakeFile = &MakeFile,
     .Read = &Read,
     .HoldsAudio = true,
-    .ReadsOwnTags = false,
+    .ReadsOwnTags = true,
     .Carries = TPMKTagCarriers::APEv2AndID3v1,
     .OwnTag = nullptr,
     .OwnTagAlwaysCleared = false,

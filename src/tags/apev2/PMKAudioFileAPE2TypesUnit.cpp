@@ -40,7 +40,8 @@ bool TPMKAPE2TextField::IsKnownKey(const QByteArray &AKey) {
 }
 
 bool TPMKAPE2TextField::GetExists() const {
-  if (FKey == "ReleaseType" || FKey == "Quality" || FKey == "M2_Rating")
+  // A zero Obscure is no value either: every rebuilt tag would otherwise carry one.
+  if (FKey == "ReleaseType" || FKey == "Quality" || FKey == "Obscure" || FKey == "M2_Rating")
     return !FContent.isEmpty() && FContent != QLatin1String("0");
   return !FContent.isEmpty();
 }
