@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CorpusDir.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
@@ -15,12 +17,10 @@
 // Files, other programs and the peer corpus, for the container tests.
 namespace ContainerTest {
 
-inline const QString CorpusDir = QStringLiteral(SW_CORPUS_DIR);
-
 // One reference line per corpus file, keyed by its path inside the corpus; empty when absent.
 inline std::map<QString, QJsonObject> LoadReference(const QString &AName) {
   std::map<QString, QJsonObject> Result;
-  QFile F(CorpusDir + QLatin1Char('/') + AName);
+  QFile F(CorpusDir() + QLatin1Char('/') + AName);
   if (!F.open(QIODevice::ReadOnly))
     return Result;
   for (const QByteArray &Line : F.readAll().split('\n')) {

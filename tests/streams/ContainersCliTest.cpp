@@ -105,8 +105,8 @@ TEST(ContainersCli, JoinsCarryTheTagOptions) {
 // Corpus files of each container: tag writes the named fields and keeps the rest, --clear
 // removes the tags, and the stream between them keeps every byte.
 TEST(ContainersCli, TagAndClearOnCorpusFiles) {
-  if (!QFileInfo::exists(CorpusDir + QStringLiteral("/taglib/tagged.wv")))
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+  if (!QFileInfo::exists(CorpusDir() + QStringLiteral("/taglib/tagged.wv")))
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   QTemporaryDir Dir;
   const struct {
     const char *Name;
@@ -119,7 +119,7 @@ TEST(ContainersCli, TagAndClearOnCorpusFiles) {
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Name);
     const QString File = Dir.filePath(QFileInfo(QLatin1String(C.Name)).fileName());
-    const QByteArray Original = Read(CorpusDir + QLatin1Char('/') + QLatin1String(C.Name));
+    const QByteArray Original = Read(CorpusDir() + QLatin1Char('/') + QLatin1String(C.Name));
     ASSERT_TRUE(Write(File, Original));
     const QJsonObject Before = Fields(File);
     ASSERT_EQ(Cli({QStringLiteral("tag"), File, QStringLiteral("--title"), QStringLiteral("Tïtle"),
@@ -147,7 +147,7 @@ TEST(ContainersCli, TagAndClearOnCorpusFiles) {
 TEST(ContainersCli, CorpusTagsAgree) {
   const std::map<QString, QJsonObject> Ref = LoadReference(QStringLiteral("reference-taglib-2.3.1.jsonl"));
   if (Ref.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   int Checked = 0;
   for (const auto &[Name, R] : Ref) {
     const QString Ext = QFileInfo(Name).suffix();
@@ -160,7 +160,7 @@ TEST(ContainersCli, CorpusTagsAgree) {
     if (Block.isEmpty() || Name.contains(QLatin1String("loop")) || Name.contains(QLatin1String("zerodiv")))
       continue;
     SCOPED_TRACE(Name.toStdString());
-    const QJsonObject O = Json(Cli({QStringLiteral("tags"), CorpusDir + QLatin1Char('/') + Name}).Out);
+    const QJsonObject O = Json(Cli({QStringLiteral("tags"), CorpusDir() + QLatin1Char('/') + Name}).Out);
     const QJsonObject F = O[QStringLiteral("fields")].toObject();
     // Of two INFO lists the last counts here, the first for TagLib.
     if (Name == QLatin1String("taglib/duplicate_tags.wav")) {

@@ -45,7 +45,7 @@ struct TRefValue {
 
 TEST(StreamsCorpus, PropertiesAgree) {
   if (Corpus().TagLib.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   // Damaged files (fuzzer output): the peers read nonsense or nothing from them.
   const std::map<QString, const char *> Unread = {
       {QStringLiteral("mutagen/almostempty.mpc"), "17 bytes: shorter than a header"},
@@ -62,7 +62,7 @@ TEST(StreamsCorpus, PropertiesAgree) {
       continue;
     SCOPED_TRACE(Name.toStdString());
     TPMKAudioFile F;
-    ASSERT_TRUE(F.LoadFromFile(CorpusDir + QLatin1Char('/') + Name));
+    ASSERT_TRUE(F.LoadFromFile(CorpusDir() + QLatin1Char('/') + Name));
     TPMKAbstractFile *C = F.ActiveFileClass();
     if (Unread.count(Name))
       continue; // loaded without failing is all that is asked
@@ -93,7 +93,7 @@ TEST(StreamsCorpus, PropertiesAgree) {
 
 TEST(StreamsCorpus, APEv2ItemsAgree) {
   if (Corpus().TagLib.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   int Checked = 0;
   for (const auto &[Name, Ref] : Corpus().TagLib) {
     if (!IsStreamName(Name))
@@ -103,7 +103,7 @@ TEST(StreamsCorpus, APEv2ItemsAgree) {
     const QJsonObject Mut = Corpus().Mutagen.count(Name) ? Corpus().Mutagen.at(Name) : QJsonObject();
     const QJsonObject MutagenTag = Mut[QStringLiteral("tags")].toObject()[QStringLiteral("ape")].toObject();
     TPMKAudioFile F;
-    ASSERT_TRUE(F.LoadFromFile(CorpusDir + QLatin1Char('/') + Name));
+    ASSERT_TRUE(F.LoadFromFile(CorpusDir() + QLatin1Char('/') + Name));
     if (MutagenTag.isEmpty() || TagLibTag.isEmpty())
       continue;
     ++Checked;

@@ -56,7 +56,7 @@ void Load(const QString &AName, TLoaded &AOut) {
 
 TEST(WaveCorpus, PropertiesAgree) {
   if (Corpus().TagLib.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   // Files the peers themselves read differently, and what this reader does with them.
   const std::map<QString, const char *> Differs = {
       {QStringLiteral("taglib/rf64.wav"), "RF64 is not read (older TagLib and mutagen agree)"},
@@ -66,7 +66,7 @@ TEST(WaveCorpus, PropertiesAgree) {
   for (const QString &Name : WaveNames()) {
     SCOPED_TRACE(Name.toStdString());
     TLoaded L;
-    Load(CorpusDir + QLatin1Char('/') + Name, L);
+    Load(CorpusDir() + QLatin1Char('/') + Name, L);
     const QJsonObject &Ref = Corpus().TagLib.at(Name);
     if (Name == QLatin1String("taglib/rf64.wav")) {
       EXPECT_FALSE(L.File.Exists());
@@ -93,7 +93,7 @@ TEST(WaveCorpus, PropertiesAgree) {
 
 TEST(WaveCorpus, InfoItemsAgree) {
   if (Corpus().TagLib.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   int Checked = 0;
   for (const QString &Name : WaveNames()) {
     SCOPED_TRACE(Name.toStdString());
@@ -101,7 +101,7 @@ TEST(WaveCorpus, InfoItemsAgree) {
                                   .toObject()[QStringLiteral("items")]
                                   .toObject();
     TLoaded L;
-    Load(CorpusDir + QLatin1Char('/') + Name, L);
+    Load(CorpusDir() + QLatin1Char('/') + Name, L);
     if (Items.isEmpty())
       continue;
     ++Checked;
@@ -122,13 +122,13 @@ TEST(WaveCorpus, InfoItemsAgree) {
 // it back; those that cannot are left as they were.
 TEST(WaveCorpus, WritingKeepsTheAudio) {
   if (Corpus().TagLib.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   QTemporaryDir Dir;
   int Written = 0;
   for (const QString &Name : WaveNames()) {
     SCOPED_TRACE(Name.toStdString());
     const QString Copy = Dir.filePath(QFileInfo(Name).fileName());
-    const QByteArray Original = Read(CorpusDir + QLatin1Char('/') + Name);
+    const QByteArray Original = Read(CorpusDir() + QLatin1Char('/') + Name);
     ASSERT_TRUE(Write(Copy, Original));
     TLoaded Before;
     Load(Copy, Before);

@@ -145,7 +145,7 @@ TEST(WaveThirdParty, OurWritesReadEverywhere) {
   // Files of other programs, with "ID3 " chunks, an extensible format and odd chunks.
   for (const char *Name : {"mutagen/silence-2s-PCM-16000-08-ID3v23.wav", "mutagen/silence-2s-PCM-44100-16-ID3v23.wav",
                            "taglib/uint8we.wav", "taglib/alaw.wav", "taglib/float64.wav", "taglib/infloop.wav"}) {
-    const QString Source = CorpusDir + QLatin1Char('/') + QLatin1String(Name);
+    const QString Source = CorpusDir() + QLatin1Char('/') + QLatin1String(Name);
     if (!QFileInfo::exists(Source))
       continue;
     SCOPED_TRACE(Name);
