@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QtEndian>
 
+using ASFDetail::PutU16;
+using ASFDetail::PutU32;
+using ASFDetail::PutU64;
+
 namespace {
 
 constexpr TASFObjectKind KindOrder[] = {TASFObjectKind::okContentDescription,
@@ -28,24 +32,6 @@ bool RecordNamed(const TASFAttributeRecord &ARecord, const QString &AName) {
 
 bool IsTopLevelKind(TASFObjectKind AKind) {
   return AKind == TASFObjectKind::okContentDescription || AKind == TASFObjectKind::okExtendedContentDescription;
-}
-
-void PutU16(QByteArray &AOut, quint16 AValue) {
-  char B[2];
-  qToLittleEndian(AValue, B);
-  AOut.append(B, 2);
-}
-
-void PutU32(QByteArray &AOut, quint32 AValue) {
-  char B[4];
-  qToLittleEndian(AValue, B);
-  AOut.append(B, 4);
-}
-
-void PutU64(QByteArray &AOut, quint64 AValue) {
-  char B[8];
-  qToLittleEndian(AValue, B);
-  AOut.append(B, 8);
 }
 
 QByteArray GUIDBytes(const TASFGUID &AGUID) { return QByteArray(reinterpret_cast<const char *>(AGUID.data()), 16); }

@@ -157,6 +157,10 @@ bool TASFFrame::LoadFromStream(TASFByteReader &AStream) {
   return true;
 }
 
+using ASFDetail::PutU16;
+using ASFDetail::PutU32;
+using ASFDetail::PutU64;
+
 namespace {
 
 // Reads at most AMaxCount object headers in [AFrom, AEnd) of the header bytes; false when an
@@ -347,24 +351,6 @@ bool ReadMetadataRecords(QByteArrayView ABody, TASFAttributeObject &AObject) {
     AObject.Records.push_back(std::move(Rec));
   }
   return true;
-}
-
-void PutU16(QByteArray &AOut, quint16 AValue) {
-  char B[2];
-  qToLittleEndian(AValue, B);
-  AOut.append(B, 2);
-}
-
-void PutU32(QByteArray &AOut, quint32 AValue) {
-  char B[4];
-  qToLittleEndian(AValue, B);
-  AOut.append(B, 4);
-}
-
-void PutU64(QByteArray &AOut, quint64 AValue) {
-  char B[8];
-  qToLittleEndian(AValue, B);
-  AOut.append(B, 8);
 }
 
 // Position of the first aligned UTF-16 terminator at or after AFrom, or -1.

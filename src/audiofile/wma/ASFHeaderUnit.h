@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QtEndian>
 
 #include <array>
 #include <optional>
@@ -18,6 +19,15 @@ constexpr quint8 HexValue(char AChar) {
   return quint8(AChar >= '0' && AChar <= '9' ? AChar - '0' : AChar >= 'A' && AChar <= 'F' ? AChar - 'A' + 10 : AChar - 'a' + 10);
 }
 constexpr quint8 HexByte(const char *AText) { return quint8(HexValue(AText[0]) << 4 | HexValue(AText[1])); }
+// Little-endian integers appended to an object being built.
+template <typename T> void PutLE(QByteArray &AOut, T AValue) {
+  char B[sizeof(T)];
+  qToLittleEndian(AValue, B);
+  AOut.append(B, sizeof(T));
+}
+inline void PutU16(QByteArray &AOut, quint16 AValue) { PutLE(AOut, AValue); }
+inline void PutU32(QByteArray &AOut, quint32 AValue) { PutLE(AOut, AValue); }
+inline void PutU64(QByteArray &AOut, quint64 AValue) { PutLE(AOut, AValue); }
 } // namespace ASFDetail
 
 // "75B22630-668E-11CF-A6D9-00AA0062CE6C" as the 16 bytes a file holds.
