@@ -5,6 +5,7 @@
 #include "EncodeThreadUnit.h"
 #include "EncoderUnitTypesUnit.h"
 #include "JoinFinisherUnit.h"
+#include "MP3FrameCopyUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SPWTagInformationUnit.h"
 #include "SWGlobalUnit.h"
@@ -63,9 +64,10 @@ int TerminalWidth() {
 }
 
 TEncoderMode ModeFromName(const QString &AName) {
-  for (int I = 0; I < 10; ++I) {
+  for (int I = 0; I < TEncodingHelpers::ListCount(); ++I) {
     const TEncoderMode Mode = TEncodingHelpers::EncoderModeFromListIndex(I);
-    if (TEncodingHelpers::DisplayName(Mode).compare(AName, Qt::CaseInsensitive) == 0)
+    const QString Command = TEncodingHelpers::CommandName(Mode);
+    if ((Command.isEmpty() ? TEncodingHelpers::DisplayName(Mode) : Command).compare(AName, Qt::CaseInsensitive) == 0)
       return Mode;
   }
   // The display name of FLAC output is "Flac"; also accept the short names people type.
@@ -94,8 +96,11 @@ TEncoderMode ModeFromExtension(const QString &AFilename) {
 
 QString FormatList() {
   QStringList Names;
-  for (int I = 0; I < 10; ++I)
-    Names << TEncodingHelpers::DisplayName(TEncodingHelpers::EncoderModeFromListIndex(I));
+  for (int I = 0; I < TEncodingHelpers::ListCount(); ++I) {
+    const TEncoderMode Mode = TEncodingHelpers::EncoderModeFromListIndex(I);
+    const QString Command = TEncodingHelpers::CommandName(Mode);
+    Names << (Command.isEmpty() ? TEncodingHelpers::DisplayName(Mode) : Command);
+  }
   return Names.join(QStringLiteral(", "));
 }
 
@@ -291,6 +296,12 @@ int RunJoinCommand(const QStringList &AArgs) {
   QString TargetError;
   if (!TEncodeThread::CheckTarget(Output, Sources, &TargetError))
     return Fail(TargetError);
+  // A join that copies the sources' frames needs sources of one stream format.
+  if (TEncodingHelpers::IsStreamCopy(Mode)) {
+    const QString Why = TMP3FrameCopy::CheckSources(Sources);
+    if (!Why.isEmpty())
+      return Fail(QStringLiteral("the sources cannot be joined without re-encoding: ") + Files.Shown(Why));
+  }
 
   const TEncoderSettings EncoderSettings = TEncodingHelpers::ReadEncoderSettings(Settings);
   TEncodingHelpers::LoadEncoderSettingsWords(Global->TM());

@@ -2,6 +2,7 @@
 #include "EncodeThreadUnit.h"
 
 #include "AudioLibraryUnit.h"
+#include "MP3FrameCopyUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWCacheFolderUnit.h"
 #include "SWGlobalUnit.h"
@@ -197,6 +198,11 @@ void TEncodeThread::Execute() {
     FWorkFolder = std::move(Work);
   }
   const QString OutExt = TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
+  if (TEncodingHelpers::IsStreamCopy(FEncodeParams.EncoderMode)) {
+    ExecuteFrameCopy();
+    FWorkFolder.reset();
+    return;
+  }
 
   for (int I = 0; I < FFileList->Count() && !FEncoderBroken; ++I) {
     WaitWhilePaused();
@@ -269,6 +275,148 @@ void TEncodeThread::Execute() {
       FOutcome.ResultWritten = CommitResult();
   }
   FWorkFolder.reset();
+}
+
+void TEncodeThread::ExecuteFrameCopy() {
+  QStringList Sources;
+  FFileList->GetFileList(Sources);
+  FEncoderOperation = TEncoderOperation::eoTranscoding;
+  // Every source must be of one stream format; the reason names the one that is not.
+  const QString Why = TMP3FrameCopy::CheckSources(Sources);
+  if (!Why.isEmpty()) {
+    FOutcome.ResultError = QStringLiteral("The sources cannot be joined without re-encoding: ") + Why;
+    return;
+  }
+  TMP3CopyFormat Format;
+  QString Error;
+  if (!TMP3FrameCopy::ReadFormat(Sources.front(), Format, &Error)) {
+    FOutcome.ResultError = TSWFileNames::Shown(Sources.front()) + QLatin1Char(' ') + Error;
+    return;
+  }
+  FOutcome.SampleRate = Format.SampleRate;
+  FOutcome.Channels = Format.Channels;
+  const int Spf = Format.SamplesPerFrame;
+
+  // First every source is walked, so that the frames a join leaves out are known before
+  // anything is written.
+  std::vector<TMP3CopySource> Scans(size_t(FFileList->Count()));
+  std::vector<int> Joinable;
+  for (int I = 0; I < FFileList->Count(); ++I) {
+    WaitWhilePaused();
+    if (FTerminated)
+      break;
+    FActiveIndex = FCurrentFile = I;
+    FOrgSourceName = FSourceFile = FFileList->Filename(I);
+    FPercent = 0;
+    DoProgress();
+    QString NotAFile;
+    if (!TSWFileChecks::CheckReadableFile(FSourceFile, &NotAFile)) {
+      SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("not readable: ") + NotAFile);
+      continue;
+    }
+    if (!TMP3FrameCopy::ScanSource(FSourceFile, Format, Scans[size_t(I)], &Error)) {
+      SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("left out: ") + Error);
+      continue;
+    }
+    FOutcome.Sources[size_t(I)].ExpectedFrames = qint64(Scans[size_t(I)].Frames.size()) * Spf;
+    Joinable.push_back(I);
+  }
+
+  FJoinedFilename = FLocalFolder + TPMKClassHelper::GetNewGUID() + TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
+  TMP3FrameWriter Writer(Format);
+  if (!FTerminated && !Joinable.empty() && !Writer.Open(FJoinedFilename, &Error)) {
+    EncoderFailed(QStringLiteral("The joined file could not be written: ") + Error);
+    return;
+  }
+  const TMP3CopySource *FirstJoined = nullptr;
+  const TMP3CopySource *LastJoined = nullptr;
+  TJoinSourceResult *FirstResult = nullptr;
+  TJoinSourceResult *LastResult = nullptr;
+  for (size_t K = 0; K < Joinable.size() && !FTerminated && !FEncoderBroken; ++K) {
+    const int I = Joinable[K];
+    const TMP3CopySource &Scan = Scans[size_t(I)];
+    TJoinSourceResult &Result = FOutcome.Sources[size_t(I)];
+    FActiveIndex = FCurrentFile = I;
+    FOrgSourceName = FSourceFile = FFileList->Filename(I);
+    FLength = FormatSeconds(double(Scan.Frames.size()) * Spf / Format.SampleRate);
+    if (FirstJoined && FEncodeParams.InsertSilenceBetweenTracks > 0) {
+      const qint64 Frames = qint64(std::llround(double(FEncodeParams.InsertSilenceBetweenTracks) * Format.SampleRate / Spf));
+      if (!Writer.AppendSilence(Frames, &Error)) {
+        EncoderFailed(Error);
+        break;
+      }
+      Result.SilenceFramesBefore = Frames * Spf;
+    }
+    // A source's padding frames go when another source follows it.
+    const int Drop = K + 1 < Joinable.size() ? TMP3FrameCopy::DroppableTail(Scan, Spf) : 0;
+    const qint64 Before = Writer.FrameCount();
+    int LastPercent = -1;
+    const bool Copied = Writer.AppendSource(FSourceFile, Scan, Drop, [&](double ADone) {
+      WaitWhilePaused();
+      FPercent = quint8(std::clamp(std::nearbyint(ADone * 100.0), 0.0, 100.0));
+      FCurrentPosition = FormatSeconds(ADone * double(Scan.Frames.size()) * Spf / Format.SampleRate);
+      if (FPercent != LastPercent) {
+        LastPercent = FPercent;
+        DoProgress();
+      }
+      return !FTerminated.load();
+    }, &Error);
+    Result.Frames = (Writer.FrameCount() - Before) * Spf;
+    if (FTerminated)
+      break;
+    if (!Copied && Error.startsWith(QLatin1String("The joined file"))) {
+      EncoderFailed(Error);
+      break;
+    }
+    if (Result.Frames > 0) {
+      if (!FirstJoined) {
+        FirstJoined = &Scan;
+        FirstResult = &Result;
+      }
+      LastJoined = &Scan;
+      LastResult = &Result;
+    }
+    if (!Copied) {
+      SourceFailed(Result.Frames > 0 ? TJoinSourceState::jsCutShort : TJoinSourceState::jsLeftOut,
+                   (Result.Frames > 0 ? QStringLiteral("cut short: ") : QStringLiteral("left out: ")) + Error);
+      continue;
+    }
+    Result.State = TJoinSourceState::jsJoined;
+    FFileList->SetModified(I, true);
+    if (FCompletedFiles)
+      FCompletedFiles->append(FSourceFile);
+    if (Scan.SilencedFrames > 0)
+      AddToLog(QStringLiteral("%1 frame(s) at the start of %2 point back into audio that is not in the join; they "
+                              "were copied as silence.")
+                   .arg(Scan.SilencedFrames)
+                   .arg(TSWFileNames::Shown(FSourceFile)));
+  }
+  if (FTerminated) {
+    FOutcome.Cancelled = true;
+    return;
+  }
+  if (FEncoderBroken)
+    return;
+  if (!FirstJoined) {
+    if (FOutcome.ResultError.isEmpty())
+      FOutcome.ResultError = QStringLiteral("None of the sources could be joined.");
+    return;
+  }
+  // The joined stream plays from the first source's encoder delay to the last one's padding;
+  // a decoder that reads them leaves out what they cover, so the CUE sheet counts without it.
+  const bool Delays = FirstJoined->HasDelays;
+  const int Padding = LastJoined->HasDelays ? LastJoined->EndPadding : 0;
+  if (!Writer.Finish(Delays, FirstJoined->EncoderDelay, Padding, FirstJoined->LAMETag, FirstJoined->XingQuality,
+                     &Error)) {
+    EncoderFailed(Error);
+    return;
+  }
+  if (Delays) {
+    FirstResult->Frames = std::max<qint64>(0, FirstResult->Frames - FirstJoined->EncoderDelay - TMP3FrameCopy::DecoderDelay);
+    LastResult->Frames = std::max<qint64>(0, LastResult->Frames - std::max(0, Padding - TMP3FrameCopy::DecoderDelay));
+  }
+  if (FEncodeParams.JoinMode && !FEncodeParams.EncodeToTempFolder)
+    FOutcome.ResultWritten = CommitResult();
 }
 
 bool TEncodeThread::CommitResult() {

@@ -113,6 +113,8 @@ protected:
 
 private:
   void Execute();
+  // The join of the stream-copy formats: the sources' frames copied, nothing encoded.
+  void ExecuteFrameCopy();
   void WaitWhilePaused();
   void DoProgress();
   void EncodeFile();

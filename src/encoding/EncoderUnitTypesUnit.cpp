@@ -62,12 +62,18 @@ void TEncodingHelpers::GetFileExtByType(TEncoderMode AType, QString &AResult) {
   case TEncoderMode::emToAAC: AResult = QStringLiteral(".aac"); return;
   case TEncoderMode::emToMP4: AResult = QStringLiteral(".mp4"); return;
   case TEncoderMode::emToM4A: AResult = QStringLiteral(".m4a"); return;
+  case TEncoderMode::emToMP3Copy: AResult = QStringLiteral(".mp3"); return;
   }
 }
 
 QString TEncodingHelpers::DisplayName(TEncoderMode AType) {
-  return PickText({"", "Wave", "MP3", "Flac", "Ogg Vorbis", "MPC", "WAVPack", "WMA", "AAC", "MP4", "M4A"},
+  return PickText({"", "Wave", "MP3", "Flac", "Ogg Vorbis", "MPC", "WAVPack", "WMA", "AAC", "MP4", "M4A",
+                   "MP3 (no re-encoding)"},
                   int(AType));
+}
+
+QString TEncodingHelpers::CommandName(TEncoderMode AType) {
+  return AType == TEncoderMode::emToMP3Copy ? QStringLiteral("mp3-copy") : QString();
 }
 
 TEncoderBitrateMode TEncodingHelpers::GetActiveBitrateMode(
@@ -88,6 +94,7 @@ TEncoderBitrateMode TEncodingHelpers::GetActiveBitrateMode(
   case TEncoderMode::emToMP4: return CustomOrVBR(AMP4Settings.CustomString);
   case TEncoderMode::emToM4A: return CustomOrVBR(AM4ASettings.CustomString);
   case TEncoderMode::emToWMA: return AWMASettings.IsCBR ? TEncoderBitrateMode::tbmCBR : TEncoderBitrateMode::tbmVBR;
+  case TEncoderMode::emToMP3Copy: return TEncoderBitrateMode::tbmUndefined;
   case TEncoderMode::emUnknown:
   case TEncoderMode::emToWAVE:
   case TEncoderMode::emToFLAC:
@@ -114,6 +121,7 @@ int TEncodingHelpers::GetActiveEncodingBitrate(TEncoderMode AEncoderMode, const 
   case TEncoderMode::emToAAC: return GetAACBitrate(AAACSettings);
   case TEncoderMode::emToMP4: return GetAACBitrate(AMP4Settings);
   case TEncoderMode::emToM4A: return GetAACBitrate(AM4ASettings);
+  case TEncoderMode::emToMP3Copy: return 0; // the sources'
   case TEncoderMode::emUnknown: break;
   }
   return 128;
@@ -234,6 +242,7 @@ QString TEncodingHelpers::SettingsToText(TEncoderMode AMode, const TEncoderSetti
   case TEncoderMode::emToAAC: return AACSettingsToText(ASettings.AAC);
   case TEncoderMode::emToMP4: return AACSettingsToText(ASettings.MP4);
   case TEncoderMode::emToM4A: return AACSettingsToText(ASettings.M4A);
+  case TEncoderMode::emToMP3Copy: return QStringLiteral("the sources' frames copied");
   case TEncoderMode::emUnknown: break;
   }
   return {};
@@ -279,7 +288,8 @@ QString TEncodingHelpers::BuildEncoderString(const TEncodeParams &AParams, const
     return Line(ARecord.FAACLocation, GetFAACSwitches(ARecord), AOutputSwitch + D + QStringLiteral(" -"));
   };
   switch (AParams.EncoderMode) {
-  case TEncoderMode::emUnknown: return {};
+  case TEncoderMode::emUnknown:
+  case TEncoderMode::emToMP3Copy: return {};
   case TEncoderMode::emToWAVE:
   case TEncoderMode::emToWMA: return ADestination;
   case TEncoderMode::emToMP3: {
@@ -395,8 +405,10 @@ namespace {
 const TEncoderMode ListModes[] = {TEncoderMode::emToAAC,  TEncoderMode::emToFLAC,   TEncoderMode::emToM4A,
                                   TEncoderMode::emToMP3,  TEncoderMode::emToMP4,    TEncoderMode::emToMPC,
                                   TEncoderMode::emToOgg,  TEncoderMode::emToWAVE,   TEncoderMode::emToWAVPack,
-                                  TEncoderMode::emToWMA};
+                                  TEncoderMode::emToWMA,  TEncoderMode::emToMP3Copy};
 } // namespace
+
+int TEncodingHelpers::ListCount() { return int(std::size(ListModes)); }
 
 TEncoderMode TEncodingHelpers::EncoderModeFromListIndex(int AIndex) {
   return Pick(ListModes, AIndex, TEncoderMode::emUnknown);

@@ -22,7 +22,8 @@ enum class TEncoderMode : quint8 {
   emToWMA,
   emToAAC,
   emToMP4,
-  emToM4A
+  emToM4A,
+  emToMP3Copy // the sources' MPEG audio frames copied, nothing encoded
 };
 
 // The phase a pipeline reports with its progress.
@@ -204,6 +205,13 @@ public:
   }
   // "Wave", "MP3", "Flac", ... as the save dialog and progress caption show them.
   static QString DisplayName(TEncoderMode AType);
+  // Output formats that copy the sources' coded audio instead of encoding it.
+  static bool IsStreamCopy(TEncoderMode AType) { return AType == TEncoderMode::emToMP3Copy; }
+  // The name the command line takes for a format ("mp3-copy"); empty for the encoded formats,
+  // which go by their display names.
+  static QString CommandName(TEncoderMode AType);
+  // Every output format, in the main window's list order.
+  static int ListCount();
 
   static TEncoderBitrateMode GetActiveBitrateMode(TEncoderMode AEncoderMode, const TMP3EncodeParams &AMP3Settings,
                                                   const TOggEncodeParams &AOggSettings,
