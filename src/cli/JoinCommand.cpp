@@ -189,6 +189,10 @@ int RunJoinCommand(const QStringList &AArgs) {
   const QCommandLineOption SilenceOption(QStringLiteral("silence"),
                                          QStringLiteral("Seconds of silence between sources."),
                                          QStringLiteral("SECONDS"));
+  const QCommandLineOption ConvertOption(
+      QStringLiteral("convert"),
+      QStringLiteral("Convert sources of another sample rate or channel count to the first source's, instead of "
+                     "leaving them out."));
   const QCommandLineOption CueOption(QStringLiteral("cue"), QStringLiteral("Write a CUE sheet beside OUT."));
   const QCommandLineOption AnalyseOption(
       QStringLiteral("analyse"),
@@ -208,7 +212,7 @@ int RunJoinCommand(const QStringList &AArgs) {
                                          QStringLiteral("C"));
   const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")},
                                       QStringLiteral("Show this help."));
-  Parser.addOptions({OutOption, FormatOption, SilenceOption, CueOption, AnalyseOption, SetOption, TitleOption,
+  Parser.addOptions({OutOption, FormatOption, SilenceOption, ConvertOption, CueOption, AnalyseOption, SetOption, TitleOption,
                      ArtistOption, AlbumOption, GenreOption, YearOption, TrackOption, CommentOption, HelpOption});
   Parser.addPositionalArgument(QStringLiteral("IN"),
                                QStringLiteral("Source files, in join order. After \"--\" every argument is a source, "
@@ -305,8 +309,13 @@ int RunJoinCommand(const QStringList &AArgs) {
 
   const TEncoderSettings EncoderSettings = TEncodingHelpers::ReadEncoderSettings(Settings);
   TEncodingHelpers::LoadEncoderSettingsWords(Global->TM());
-  const TEncodeParams Params = TEncodingHelpers::FillJoinParams(EncoderSettings, Mode, Output, Silence,
-                                                                Global->GetEncoderPaths(), &List);
+  TEncodeParams Params = TEncodingHelpers::FillJoinParams(EncoderSettings, Mode, Output, Silence,
+                                                          Global->GetEncoderPaths(), &List);
+  Params.ConvertSources = Parser.isSet(ConvertOption) || Settings.GetBoolean(QStringLiteral("ConvertSources"));
+  // Without conversion, the sources that will be left out are named before the join starts.
+  if (!Params.ConvertSources)
+    for (const QString &Line : TEncodeThread::FormatMismatches(Mode, Sources))
+      Err() << "splicewell-cli join: will be left out (--convert converts it): " << Files.Shown(Line) << Qt::endl;
 
   const bool Terminal = ::isatty(STDOUT_FILENO) == 1;
   Out() << QStringLiteral("Joining %1 file(s) into %2 (%3: %4)")

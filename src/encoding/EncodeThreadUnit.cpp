@@ -152,6 +152,31 @@ bool TEncodeThread::CheckTarget(const QString &ATarget, const QStringList &ASour
   return true;
 }
 
+QStringList TEncodeThread::FormatMismatches(TEncoderMode AMode, const QStringList &ASources) {
+  // The WMA writer converts every source, and a copy join has its own check.
+  if (AMode == TEncoderMode::emToWMA || TEncodingHelpers::IsStreamCopy(AMode))
+    return {};
+  QStringList Lines;
+  int Rate = 0, Channels = 0;
+  for (const QString &Source : ASources) {
+    const auto Stream = TDecodeStream::CreateFile(Source);
+    if (!Stream)
+      continue;
+    if (Rate == 0) {
+      Rate = Stream->SampleRate();
+      Channels = Stream->Channels();
+    } else if (Stream->SampleRate() != Rate || Stream->Channels() != Channels) {
+      Lines << QStringLiteral("%1: %2 Hz, %3 channel(s); the result has %4 Hz, %5 channel(s)")
+                   .arg(TSWFileNames::Shown(Source))
+                   .arg(Stream->SampleRate())
+                   .arg(Stream->Channels())
+                   .arg(Rate)
+                   .arg(Channels);
+    }
+  }
+  return Lines;
+}
+
 void TEncodeThread::SourceFailed(TJoinSourceState AState, const QString &AReason) {
   TJoinSourceResult &R = FOutcome.Sources[size_t(FActiveIndex)];
   R.State = AState;
@@ -562,6 +587,15 @@ void TEncodeThread::EncodeFile() {
     AddErrorItem(Text);
     Result.State = TJoinSourceState::jsLeftOut;
     Result.Reason = Text.isEmpty() ? QStringLiteral("not readable") : QStringLiteral("not readable: ") + Text;
+    return;
+  }
+  // Asked for, another rate or channel count becomes the result's before anything is read.
+  if (FEncodeParams.ConvertSources && FEncoder &&
+      (FChan->SampleRate() != FEncoder->SampleRate() || FChan->Channels() != FEncoder->Channels()) &&
+      !FChan->ConvertTo(FEncoder->SampleRate(), FEncoder->Channels())) {
+    FChan.reset();
+    SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("left out: it could not be converted to the result's "
+                                                             "sample rate and channels"));
     return;
   }
   FPos = FChan->Length();

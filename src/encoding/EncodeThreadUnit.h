@@ -105,6 +105,9 @@ public:
   // The one rule for a join's output name, checked before anything is encoded: absent or a
   // regular file (links followed), and none of the sources (the same file, however spelt).
   static bool CheckTarget(const QString &ATarget, const QStringList &ASources, QString *AError);
+  // The sources a join to AMode leaves out without ConvertSources, as "<file>: <rate> Hz,
+  // <n> channel(s); the result has ...", against the first source that can be read.
+  static QStringList FormatMismatches(TEncoderMode AMode, const QStringList &ASources);
 
   static constexpr qint64 DecodeBlockSize = 20000;
 

@@ -147,6 +147,9 @@ struct TEncodeParams {
   QString JoinedFilename;
   bool JoinMode = false;
   int InsertSilenceBetweenTracks = 0;
+  // Sources of another sample rate or channel count are converted to the first source's
+  // format instead of being left out.
+  bool ConvertSources = false;
   QString CustomFolder;
   TEncoderMode EncoderMode = TEncoderMode::emUnknown;
   const TToolFileList *FileList = nullptr;

@@ -230,7 +230,7 @@ TEST_F(MP3CopyJoin, AFirstFramePointingIntoMissingBytesIsCopiedAsSilenceNotNoise
   int Worst = 0;
   for (qsizetype I = 0; I < Alone.size() / 2; ++I)
     Worst = std::max(Worst, std::abs(int(J[I]) - int(A[I])));
-  EXPECT_LT(Worst, 64);
+  EXPECT_LE(Worst, 2);
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 // window, and the finishing steps.
 #include "SPWMainFormUnit.h"
 
+#include "MP3FrameCopyUnit.h"
+
 #include "EncodeThreadUnit.h"
 #include "JoinListModelUnit.h"
+#include "MP3FrameCopyUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWFormatUnit.h"
 #include "SWGlobalUnit.h"
@@ -51,6 +54,17 @@ void TSPWMainForm::JoinActionExecute() {
         MessageBox(QMessageBox::Question, QStringLiteral("Mixed file types. Continue?"),
                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
       return;
+  }
+  // Copying frames needs sources of one stream format: say which one is not, before asking
+  // for a name.
+  if (TEncodingHelpers::IsStreamCopy(FEncodeMode)) {
+    QStringList Names;
+    for (const TJoinListRow &R : Model->Rows())
+      Names << R.FileName;
+    if (const QString Why = TMP3FrameCopy::CheckSources(Names); !Why.isEmpty()) {
+      MessageBox(QMessageBox::Critical, QStringLiteral("The sources cannot be joined without re-encoding: ") + Why);
+      return;
+    }
   }
   FAborted = false;
   Model->FillFileList(*FFileList, {}, true);

@@ -389,7 +389,7 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   EncodeToComboBox->addItems({QStringLiteral("AAC"), QStringLiteral("FLAC"), QStringLiteral("M4A"),
                               QStringLiteral("MP3"), QStringLiteral("MP4"), QStringLiteral("MPC"),
                               QStringLiteral("Ogg Vorbis"), QStringLiteral("Wave"), QStringLiteral("WAVPack"),
-                              QStringLiteral("WMA")});
+                              QStringLiteral("WMA"), TEncodingHelpers::DisplayName(TEncoderMode::emToMP3Copy)});
   EncodeToComboBox->setMinimumContentsLength(12);
   FormatLabel->setBuddy(EncodeToComboBox);
   auto *OptionsButton = new QToolButton(Panel);
