@@ -88,10 +88,28 @@ void TSPWMainForm::JoinActionExecute() {
     MessageBox(QMessageBox::Critical, TargetError);
     return;
   }
+  // Sources the join would leave out for their format are named first, with the offer to
+  // convert them.
+  if (!ConvertSourcesCheckBox->isChecked()) {
+    const QStringList Other = TEncodeThread::FormatMismatches(FEncodeMode, Sources);
+    if (!Other.isEmpty()) {
+      const auto Answer = MessageBox(
+          QMessageBox::Question,
+          QStringLiteral("These sources have another sample rate or channel count than the first one and would be "
+                         "left out:\n\n%1\n\nConvert sources to the output's sample rate and channels?")
+              .arg(Other.join(QLatin1Char('\n'))),
+          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      if (Answer == QMessageBox::Cancel)
+        return;
+      ConvertSourcesCheckBox->setChecked(Answer == QMessageBox::Yes);
+    }
+  }
   const int Silence = Global() ? Global()->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0) : 0;
   const QString Encoders = Global() ? Global()->GetEncoderPaths() : QString();
-  RunJoin(TEncodingHelpers::FillJoinParams(FSettings, FEncodeMode, FResultFilename, std::max(0, Silence), Encoders,
-                                           FFileList.get()));
+  TEncodeParams Params = TEncodingHelpers::FillJoinParams(FSettings, FEncodeMode, FResultFilename,
+                                                          std::max(0, Silence), Encoders, FFileList.get());
+  Params.ConvertSources = ConvertSourcesCheckBox->isChecked();
+  RunJoin(Params);
 }
 
 void TSPWMainForm::RunJoin(const TEncodeParams &AParams) {

@@ -433,6 +433,11 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   Grid->setColumnStretch(3, 1);
   Grid->addWidget(JoinButton, 0, 4, 3, 1);
 
+  // Off by default: a source of another format is left out and named, as it always was.
+  ConvertSourcesCheckBox = new QCheckBox(QStringLiteral("Convert sources to the output's sample rate and channels"), Panel);
+  ConvertSourcesCheckBox->setObjectName(QStringLiteral("ConvertSourcesCheckBox"));
+  Grid->addWidget(ConvertSourcesCheckBox, 3, 0, 1, 3);
+
   connect(EncodeToComboBox, &QComboBox::currentIndexChanged, this, &TSPWMainForm::UpdateOutputFormat);
   return Panel;
 }
@@ -521,6 +526,7 @@ void TSPWMainForm::ReadSettings() {
   PostAnalyseCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("PostAnalyse")));
   GenerateCueCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("GenerateCueFile")));
   CapitalizeCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("CapitalizeWords")));
+  ConvertSourcesCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("ConvertSources")));
   const int Width = std::max(RSBPanel->minimumWidth(), Reg.GetInteger(QStringLiteral("SPWRightSidebarWidth"), 236));
   FSplitter->setSizes({std::max(400, width() - Width), Width});
   RSBPanel->resize(Width, RSBPanel->height());
@@ -535,6 +541,7 @@ void TSPWMainForm::WriteSettings() {
   Reg.SetBoolean(QStringLiteral("PostAnalyse"), PostAnalyseCheckBox->isChecked());
   Reg.SetBoolean(QStringLiteral("GenerateCueFile"), GenerateCueCheckBox->isChecked());
   Reg.SetBoolean(QStringLiteral("CapitalizeWords"), CapitalizeCheckBox->isChecked());
+  Reg.SetBoolean(QStringLiteral("ConvertSources"), ConvertSourcesCheckBox->isChecked());
   Reg.SetInteger(QStringLiteral("SPWRightSidebarWidth"), RSBPanel->width());
   TEncodingHelpers::WriteEncoderSettings(Reg, FSettings);
 }
