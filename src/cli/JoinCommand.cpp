@@ -5,7 +5,6 @@
 #include "EncodeThreadUnit.h"
 #include "EncoderUnitTypesUnit.h"
 #include "JoinFinisherUnit.h"
-#include "MP3FrameCopyUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SPWTagInformationUnit.h"
 #include "SWGlobalUnit.h"
@@ -302,7 +301,7 @@ int RunJoinCommand(const QStringList &AArgs) {
     return Fail(TargetError);
   // A join that copies the sources' frames needs sources of one stream format.
   if (TEncodingHelpers::IsStreamCopy(Mode)) {
-    const QString Why = TMP3FrameCopy::CheckSources(Sources);
+    const QString Why = TEncodeThread::CheckStreamCopy(Mode, Sources, Silence);
     if (!Why.isEmpty())
       return Fail(QStringLiteral("the sources cannot be joined without re-encoding: ") + Files.Shown(Why));
   }

@@ -1,6 +1,7 @@
 // The join pipeline: the worker that decodes the sources into one encoder, and its waiting thread.
 #include "EncodeThreadUnit.h"
 
+#include "AACRemuxUnit.h"
 #include "AudioLibraryUnit.h"
 #include "MP3FrameCopyUnit.h"
 #include "PMKClassHelperUnit.h"
@@ -177,6 +178,24 @@ QStringList TEncodeThread::FormatMismatches(TEncoderMode AMode, const QStringLis
   return Lines;
 }
 
+QString TEncodeThread::CheckStreamCopy(TEncoderMode AMode, const QStringList &ASources, int ASilenceSeconds) {
+  if (AMode == TEncoderMode::emToMP3Copy)
+    return TMP3FrameCopy::CheckSources(ASources);
+  if (AMode != TEncoderMode::emToM4ACopy)
+    return {};
+  // MPEG audio has silent frames of any format; AAC would need an encoder of the very same
+  // configuration.
+  if (ASilenceSeconds > 0)
+    return QStringLiteral("silence between sources cannot be put into AAC without re-encoding; set it to 0 seconds.");
+  QStringList Shown;
+  for (const QString &S : ASources)
+    Shown << TSWFileNames::Shown(S);
+  QString Why = TAACRemuxer::CheckSources(ASources);
+  for (int I = 0; I < ASources.size(); ++I)
+    Why.replace(ASources[I], Shown[I]);
+  return Why;
+}
+
 void TEncodeThread::SourceFailed(TJoinSourceState AState, const QString &AReason) {
   TJoinSourceResult &R = FOutcome.Sources[size_t(FActiveIndex)];
   R.State = AState;
@@ -224,7 +243,10 @@ void TEncodeThread::Execute() {
   }
   const QString OutExt = TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
   if (TEncodingHelpers::IsStreamCopy(FEncodeParams.EncoderMode)) {
-    ExecuteFrameCopy();
+    if (FEncodeParams.EncoderMode == TEncoderMode::emToM4ACopy)
+      ExecuteAACCopy();
+    else
+      ExecuteFrameCopy();
     FWorkFolder.reset();
     return;
   }
@@ -307,7 +329,7 @@ void TEncodeThread::ExecuteFrameCopy() {
   FFileList->GetFileList(Sources);
   FEncoderOperation = TEncoderOperation::eoTranscoding;
   // Every source must be of one stream format; the reason names the one that is not.
-  const QString Why = TMP3FrameCopy::CheckSources(Sources);
+  const QString Why = CheckStreamCopy(FEncodeParams.EncoderMode, Sources, FEncodeParams.InsertSilenceBetweenTracks);
   if (!Why.isEmpty()) {
     FOutcome.ResultError = QStringLiteral("The sources cannot be joined without re-encoding: ") + Why;
     return;
@@ -439,6 +461,98 @@ void TEncodeThread::ExecuteFrameCopy() {
   if (Delays) {
     FirstResult->Frames = std::max<qint64>(0, FirstResult->Frames - FirstJoined->EncoderDelay - TMP3FrameCopy::DecoderDelay);
     LastResult->Frames = std::max<qint64>(0, LastResult->Frames - std::max(0, Padding - TMP3FrameCopy::DecoderDelay));
+  }
+  if (FEncodeParams.JoinMode && !FEncodeParams.EncodeToTempFolder)
+    FOutcome.ResultWritten = CommitResult();
+}
+
+void TEncodeThread::ExecuteAACCopy() {
+  QStringList Sources;
+  FFileList->GetFileList(Sources);
+  FEncoderOperation = TEncoderOperation::eoTranscoding;
+  const QString Why = CheckStreamCopy(FEncodeParams.EncoderMode, Sources, FEncodeParams.InsertSilenceBetweenTracks);
+  if (!Why.isEmpty()) {
+    FOutcome.ResultError = QStringLiteral("The sources cannot be joined without re-encoding: ") + Why;
+    return;
+  }
+  TAACCopyFormat Format;
+  QString Error;
+  if (!TAACRemuxer::ReadFormat(Sources.front(), Format, &Error)) {
+    FOutcome.ResultError = TSWFileNames::Shown(Sources.front()) + QLatin1Char(' ') + Error;
+    return;
+  }
+  FOutcome.SampleRate = Format.SampleRate;
+  FOutcome.Channels = Format.Channels;
+  // The writer picks the M4B brand by the name, so the working file carries the target's.
+  const bool M4B = TPMKClassHelper::ExtractFileExt(FEncodeParams.JoinedFilename).toLower() == QLatin1String(".m4b");
+  FJoinedFilename = FLocalFolder + TPMKClassHelper::GetNewGUID() + (M4B ? QStringLiteral(".m4b") : QStringLiteral(".m4a"));
+  TAACRemuxer Remuxer;
+  bool Opened = false;
+  bool Any = false;
+  for (int I = 0; I < FFileList->Count() && !FTerminated && !FEncoderBroken; ++I) {
+    WaitWhilePaused();
+    if (FTerminated)
+      break;
+    TJoinSourceResult &Result = FOutcome.Sources[size_t(I)];
+    FActiveIndex = FCurrentFile = I;
+    FOrgSourceName = FSourceFile = FFileList->Filename(I);
+    QString NotAFile;
+    if (!TSWFileChecks::CheckReadableFile(FSourceFile, &NotAFile)) {
+      SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("not readable: ") + NotAFile);
+      continue;
+    }
+    if (!Opened) {
+      if (!Remuxer.Open(FJoinedFilename, FSourceFile, &Error)) {
+        EncoderFailed(Error);
+        break;
+      }
+      Opened = true;
+    }
+    int LastPercent = -1;
+    qint64 Samples = 0;
+    const bool Copied = Remuxer.AppendSource(FSourceFile, [&](double ADone) {
+      WaitWhilePaused();
+      FPercent = quint8(std::clamp(std::nearbyint(ADone * 100.0), 0.0, 100.0));
+      if (FPercent != LastPercent) {
+        LastPercent = FPercent;
+        DoProgress();
+      }
+      return !FTerminated.load();
+    }, &Samples, &Error);
+    Result.Frames = Samples;
+    Result.ExpectedFrames = Samples;
+    if (FTerminated)
+      break;
+    if (!Copied && Error.startsWith(QLatin1String("The joined file"))) {
+      EncoderFailed(Error);
+      break;
+    }
+    if (!Copied) {
+      SourceFailed(Samples > 0 ? TJoinSourceState::jsCutShort : TJoinSourceState::jsLeftOut,
+                   (Samples > 0 ? QStringLiteral("cut short: ") : QStringLiteral("left out: ")) + Error);
+      Any = Any || Samples > 0;
+      continue;
+    }
+    Any = Any || Samples > 0;
+    Result.State = TJoinSourceState::jsJoined;
+    FFileList->SetModified(I, true);
+    if (FCompletedFiles)
+      FCompletedFiles->append(FSourceFile);
+  }
+  if (FTerminated) {
+    FOutcome.Cancelled = true;
+    return;
+  }
+  if (FEncoderBroken)
+    return;
+  if (!Any) {
+    if (FOutcome.ResultError.isEmpty())
+      FOutcome.ResultError = QStringLiteral("None of the sources could be joined.");
+    return;
+  }
+  if (!Remuxer.Finish(&Error)) {
+    EncoderFailed(Error);
+    return;
   }
   if (FEncodeParams.JoinMode && !FEncodeParams.EncodeToTempFolder)
     FOutcome.ResultWritten = CommitResult();

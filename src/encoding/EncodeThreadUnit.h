@@ -108,6 +108,9 @@ public:
   // The sources a join to AMode leaves out without ConvertSources, as "<file>: <rate> Hz,
   // <n> channel(s); the result has ...", against the first source that can be read.
   static QStringList FormatMismatches(TEncoderMode AMode, const QStringList &ASources);
+  // Empty when ASources can be joined by AMode, a stream-copy format, with ASilenceSeconds
+  // between them; otherwise why not, naming the file that differs and how.
+  static QString CheckStreamCopy(TEncoderMode AMode, const QStringList &ASources, int ASilenceSeconds);
 
   static constexpr qint64 DecodeBlockSize = 20000;
 
@@ -118,6 +121,7 @@ private:
   void Execute();
   // The join of the stream-copy formats: the sources' frames copied, nothing encoded.
   void ExecuteFrameCopy();
+  void ExecuteAACCopy();
   void WaitWhilePaused();
   void DoProgress();
   void EncodeFile();

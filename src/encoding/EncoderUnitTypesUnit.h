@@ -23,7 +23,8 @@ enum class TEncoderMode : quint8 {
   emToAAC,
   emToMP4,
   emToM4A,
-  emToMP3Copy // the sources' MPEG audio frames copied, nothing encoded
+  emToMP3Copy, // the sources' MPEG audio frames copied, nothing encoded
+  emToM4ACopy  // the sources' AAC packets moved into one MP4 file
 };
 
 // The phase a pipeline reports with its progress.
@@ -209,7 +210,10 @@ public:
   // "Wave", "MP3", "Flac", ... as the save dialog and progress caption show them.
   static QString DisplayName(TEncoderMode AType);
   // Output formats that copy the sources' coded audio instead of encoding it.
-  static bool IsStreamCopy(TEncoderMode AType) { return AType == TEncoderMode::emToMP3Copy; }
+  static bool IsStreamCopy(TEncoderMode AType) {
+    return AType == TEncoderMode::emToMP3Copy || AType == TEncoderMode::emToM4ACopy;
+  }
+
   // The name the command line takes for a format ("mp3-copy"); empty for the encoded formats,
   // which go by their display names.
   static QString CommandName(TEncoderMode AType);

@@ -2,11 +2,9 @@
 // window, and the finishing steps.
 #include "SPWMainFormUnit.h"
 
-#include "MP3FrameCopyUnit.h"
 
 #include "EncodeThreadUnit.h"
 #include "JoinListModelUnit.h"
-#include "MP3FrameCopyUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWFormatUnit.h"
 #include "SWGlobalUnit.h"
@@ -61,7 +59,8 @@ void TSPWMainForm::JoinActionExecute() {
     QStringList Names;
     for (const TJoinListRow &R : Model->Rows())
       Names << R.FileName;
-    if (const QString Why = TMP3FrameCopy::CheckSources(Names); !Why.isEmpty()) {
+    const int Silence = Global() ? Global()->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0) : 0;
+    if (const QString Why = TEncodeThread::CheckStreamCopy(FEncodeMode, Names, Silence); !Why.isEmpty()) {
       MessageBox(QMessageBox::Critical, QStringLiteral("The sources cannot be joined without re-encoding: ") + Why);
       return;
     }

@@ -389,7 +389,8 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   EncodeToComboBox->addItems({QStringLiteral("AAC"), QStringLiteral("FLAC"), QStringLiteral("M4A"),
                               QStringLiteral("MP3"), QStringLiteral("MP4"), QStringLiteral("MPC"),
                               QStringLiteral("Ogg Vorbis"), QStringLiteral("Wave"), QStringLiteral("WAVPack"),
-                              QStringLiteral("WMA"), TEncodingHelpers::DisplayName(TEncoderMode::emToMP3Copy)});
+                              QStringLiteral("WMA"), TEncodingHelpers::DisplayName(TEncoderMode::emToMP3Copy),
+                              TEncodingHelpers::DisplayName(TEncoderMode::emToM4ACopy)});
   EncodeToComboBox->setMinimumContentsLength(12);
   FormatLabel->setBuddy(EncodeToComboBox);
   auto *OptionsButton = new QToolButton(Panel);
