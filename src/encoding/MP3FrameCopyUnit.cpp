@@ -306,18 +306,30 @@ int TMP3FrameCopy::DroppableTail(const TMP3CopySource &ASource, int ASamplesPerF
 }
 
 quint16 TMP3FrameCopy::LAMECrc(const quint8 *AData, qint64 ASize, quint16 ACrc) {
-  static const std::array<quint16, 256> Table = [] {
-    std::array<quint16, 256> T{};
+  // Eight bytes a step (slicing by eight): the music CRC covers every byte of the join.
+  using TTables = std::array<std::array<quint16, 256>, 8>;
+  static const TTables Tables = [] {
+    TTables T{};
     for (int I = 0; I < 256; ++I) {
       quint16 C = quint16(I);
       for (int B = 0; B < 8; ++B)
         C = (C & 1) ? quint16((C >> 1) ^ 0xA001) : quint16(C >> 1);
-      T[size_t(I)] = C;
+      T[0][size_t(I)] = C;
     }
+    for (size_t K = 1; K < 8; ++K)
+      for (size_t I = 0; I < 256; ++I)
+        T[K][I] = quint16((T[K - 1][I] >> 8) ^ T[0][T[K - 1][I] & 0xFF]);
     return T;
   }();
-  for (qint64 I = 0; I < ASize; ++I)
-    ACrc = quint16((ACrc >> 8) ^ Table[(ACrc ^ AData[I]) & 0xFF]);
+  qint64 I = 0;
+  for (; I + 8 <= ASize; I += 8) {
+    const quint8 *B = AData + I;
+    const quint16 C = quint16(ACrc ^ (B[0] | (B[1] << 8)));
+    ACrc = quint16(Tables[7][C & 0xFF] ^ Tables[6][C >> 8] ^ Tables[5][B[2]] ^ Tables[4][B[3]] ^ Tables[3][B[4]] ^
+                   Tables[2][B[5]] ^ Tables[1][B[6]] ^ Tables[0][B[7]]);
+  }
+  for (; I < ASize; ++I)
+    ACrc = quint16((ACrc >> 8) ^ Tables[0][(ACrc ^ AData[I]) & 0xFF]);
   return ACrc;
 }
 
