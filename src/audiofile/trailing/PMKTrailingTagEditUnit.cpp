@@ -104,13 +104,13 @@ QStringList TPMKTrailingTagEdit::EditOwnAPEv2File(const QString &AFilename, cons
   F.close();
 
   TPMKAPEv2Tag Tag;
-  if (!OldAPEv2.isEmpty() && !Tag.LoadFromBytes(OldAPEv2))
+  // A clear needs nothing of the old tag, so a damaged one can always be cleared.
+  if (!AEdit.Clear && !OldAPEv2.isEmpty() && !Tag.LoadFromBytes(OldAPEv2))
     throw EPMKAudioFile(
         QStringLiteral("Error writing tags to %1: its APEv2 tag is damaged; clear the tags first").arg(AFilename));
   TPMKTrailingTagSave Save;
   bool Changed = false;
   if (AEdit.Clear) {
-    Tag.Fields().clear();
     Save.ID3v1Action = TPMKTrailingTagSave::TID3v1::Remove;
     Save.DropLeadingID3v2 = true;
     Changed = !OldAPEv2.isEmpty() || L.ID3v1 || L.AudioStart > 0;
