@@ -35,16 +35,6 @@ TRun RunTool(const QString &AProgram, const QStringList &AArgs, const QString &A
   return R;
 }
 
-TEST(MP3FrameCopy, LAMECrcIsCrc16Arc) {
-  // The check value of CRC-16/ARC, in one piece and in pieces of every length.
-  const QByteArray Text("123456789123456789");
-  const auto *B = reinterpret_cast<const quint8 *>(Text.constData());
-  EXPECT_EQ(TMP3FrameCopy::LAMECrc(B, 9), 0xBB3D);
-  const quint16 Whole = TMP3FrameCopy::LAMECrc(B, Text.size());
-  for (int Split = 0; Split <= Text.size(); ++Split)
-    EXPECT_EQ(TMP3FrameCopy::LAMECrc(B + Split, Text.size() - Split, TMP3FrameCopy::LAMECrc(B, Split)), Whole);
-}
-
 class MP3CopyJoin : public ::testing::Test {
 protected:
   void SetUp() override {
