@@ -125,11 +125,14 @@ bool TMP3FrameCopy::ReadFormat(const QString &AFilename, TMP3CopyFormat &AFormat
     }
     if (!FrameAt(B + Pos, H, Length))
       continue;
-    // Two frames in a row, or one that ends the data read.
+    // Two frames in a row, or one that ends the file (a search that stops at its limit may
+    // end inside a frame).
     TMPEGFrameData Next;
     quint32 NextLength = 0;
     const qsizetype After = Pos + qsizetype(Length);
-    if (After + 4 <= Head.size() && !(FrameAt(B + After, Next, NextLength) && Matches(H, Next)))
+    const bool AtLimit = Head.size() == (1 << 16);
+    if (After > Head.size() ? !AtLimit
+                            : After + 4 <= Head.size() && !(FrameAt(B + After, Next, NextLength) && Matches(H, Next)))
       continue;
     AFormat.Header = H;
     AFormat.SampleRate = int(TMPEG::GetSampleRate(H));
@@ -211,6 +214,7 @@ bool TMP3FrameCopy::ScanSource(const QString &AFilename, const TMP3CopyFormat &A
   std::vector<std::pair<int, int>> Reach; // main_data_begin and main data bytes of each frame
   bool First = true;
   qint64 Pos = Start;
+  qint64 LastEnd = -1; // where the last frame taken ended
   // Room for the header, its CRC and the widest side information.
   std::array<quint8, 4 + 2 + 32> Head{};
   while (Pos + 4 <= End) {
@@ -219,8 +223,9 @@ bool TMP3FrameCopy::ScanSource(const QString &AFilename, const TMP3CopyFormat &A
     TMPEGFrameData H;
     quint32 Length = 0;
     bool Ok = Got >= 4 && FrameAt(Head.data(), H, Length) && Matches(Ref, H) && Pos + Length <= End;
-    if (Ok && Pos + Length + 4 <= End) {
-      // A frame must be followed by another (or end the audio); a lone header is data.
+    if (Ok && Pos != LastEnd && Pos + Length + 4 <= End) {
+      // Out of step (at the start, or after bytes that were no frame), a frame must be
+      // followed by another (or end the audio): a lone header is data.
       quint8 Next[4] = {};
       Reader.Seek(Pos + Length);
       TMPEGFrameData NH;
@@ -256,6 +261,7 @@ bool TMP3FrameCopy::ScanSource(const QString &AFilename, const TMP3CopyFormat &A
           }
         }
         Pos += Length;
+        LastEnd = Pos;
         continue;
       }
     }
@@ -278,6 +284,7 @@ bool TMP3FrameCopy::ScanSource(const QString &AFilename, const TMP3CopyFormat &A
     }
     ASource.Frames.push_back(Frame);
     Pos += Length;
+    LastEnd = Pos;
   }
   // Main data starts never move backwards: a silenced frame keeps exactly the bytes from where
   // the next frame's main data starts (which lie in this source, or that frame is silenced too).
