@@ -438,6 +438,8 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   ConvertSourcesCheckBox = new QCheckBox(QStringLiteral("Convert sources to the output's sample rate and channels"), Panel);
   ConvertSourcesCheckBox->setObjectName(QStringLiteral("ConvertSourcesCheckBox"));
   Grid->addWidget(ConvertSourcesCheckBox, 3, 0, 1, 3);
+  QWidget::setTabOrder(GenerateCueCheckBox, ConvertSourcesCheckBox);
+  QWidget::setTabOrder(ConvertSourcesCheckBox, JoinButton);
 
   connect(EncodeToComboBox, &QComboBox::currentIndexChanged, this, &TSPWMainForm::UpdateOutputFormat);
   return Panel;
