@@ -344,7 +344,9 @@ quint16 TMP3FrameCopy::LAMECrc(const quint8 *AData, qint64 ASize, quint16 ACrc) 
 // TMP3FrameWriter
 
 TMP3FrameWriter::TMP3FrameWriter(const TMP3CopyFormat &AFormat) : FFormat(AFormat) {
-  FTagFrameSize = TagFrameSize(FFormat, &FTagBitrateIndex);
+  // Layers I and II have no side information to hide a Xing frame behind: there it would be
+  // heard, so those streams go without one.
+  FTagFrameSize = FFormat.Header.LayerID == 1 ? TagFrameSize(FFormat, &FTagBitrateIndex) : 0;
 }
 
 int TMP3FrameWriter::TagFrameSize(const TMP3CopyFormat &AFormat, int *ABitrateIndex) {
@@ -485,6 +487,15 @@ bool TMP3FrameWriter::AppendSilence(qint64 AFrames, QString *AError) {
 
 bool TMP3FrameWriter::Finish(bool AHasDelays, int ADelay, int APadding, const QByteArray &ALAMETag,
                              quint32 AQuality, QString *AError) {
+  if (FTagFrameSize == 0) {
+    if (!FFile.flush()) {
+      if (AError)
+        *AError = QStringLiteral("The joined file could not be written: %1").arg(FFile.errorString());
+      return false;
+    }
+    FFile.close();
+    return true;
+  }
   QByteArray Frame = SilentFrame(FFormat, FTagBitrateIndex);
   Frame.resize(FTagFrameSize, 0);
   auto *B = reinterpret_cast<quint8 *>(Frame.data());

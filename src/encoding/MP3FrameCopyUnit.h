@@ -75,7 +75,7 @@ public:
 };
 
 // Writes one joined stream: room for its Xing/Info frame, the sources' frames and silent
-// frames, then the Xing/Info frame with its LAME tag over the room kept for it.
+// frames, then the Xing/Info frame with its LAME tag over the room kept for it (layer III only).
 class TMP3FrameWriter {
 public:
   explicit TMP3FrameWriter(const TMP3CopyFormat &AFormat);

@@ -138,6 +138,28 @@ TEST_F(MP3CopyJoin, FramesCopiedBehindANewXingFrameDecodeCleanly) {
   }
 }
 
+TEST_F(MP3CopyJoin, LayerIIFramesAreCopiedWithoutAXingFrame) {
+  for (const char *Name : {"a.mp2", "b.mp2"}) {
+    const TRun R = RunTool(S("ffmpeg"), {S("-nostdin"), S("-v"), S("error"), S("-i"),
+                                         QString::fromLatin1(Name).replace(S(".mp2"), S(".wav")), S("-c:a"), S("mp2"),
+                                         S("-b:a"), S("192k"), QString::fromLatin1(Name)},
+                           Work.path());
+    ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
+  }
+  const TRun R = Join({S("--format"), S("mp3-copy"), S("--silence"), S("1"), S("-o"), S("ab.mp2"), S("a.mp2"),
+                       S("b.mp2")});
+  ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
+  QString Errors;
+  const qint64 Joined = FFmpegSamples(P("ab.mp2"), &Errors);
+  EXPECT_EQ(Errors, QString());
+  // Nothing but the frames: no Xing frame to be heard as a burst at the start.
+  const qint64 Silence = qint64(std::llround(44100.0 / 1152)) * 1152;
+  EXPECT_EQ(Joined, FFmpegSamples(P("a.mp2")) + FFmpegSamples(P("b.mp2")) + Silence);
+  QFile F(P("ab.mp2"));
+  ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(F.readAll().contains("Info"));
+}
+
 TEST_F(MP3CopyJoin, SourcesThatDoNotQualifyAreNamedWithTheDifference) {
   struct TCase {
     QStringList Sources;
