@@ -48,8 +48,9 @@ double Best(int ARuns, const std::function<double()> &ARun) {
 bool Make(const QString &AFolder, const QStringList &AArgs) {
   QProcess P;
   P.setWorkingDirectory(AFolder);
-  P.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                                QStringLiteral("-y")} + AArgs);
+  P.start(QStringLiteral("ffmpeg"),
+          QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} +
+              AArgs);
   return P.waitForFinished(-1) && P.exitCode() == 0;
 }
 
@@ -84,8 +85,14 @@ int main(int argc, char **argv) {
     const char *Format;
   };
   const TKind Kinds[] = {
-      {"MP3", "mp3", {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("2")}, "mp3-copy"},
-      {"AAC", "m4a", {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k")}, "m4a-copy"},
+      {"MP3",
+       "mp3",
+       {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("2")},
+       "mp3-copy"},
+      {"AAC",
+       "m4a",
+       {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k")},
+       "m4a-copy"},
   };
   for (const TKind &K : Kinds) {
     QStringList Names;
@@ -95,13 +102,15 @@ int main(int argc, char **argv) {
     for (int I = 0; I < Sources; ++I) {
       const QString Name = QStringLiteral("s%1.%2").arg(I, 2, 10, QLatin1Char('0')).arg(QLatin1String(K.Ext));
       // Noise under a tone: the encoder has work in every frame, as with music.
-      if (!Make(W, QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                               QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(220 + 40 * I).arg(Seconds),
-                               QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                               QStringLiteral("anoisesrc=color=pink:amplitude=0.1:sample_rate=44100:duration=%1").arg(Seconds),
-                               QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2"), QStringLiteral("-ac"),
-                               QStringLiteral("2")} +
-                       K.Codec + QStringList{Name})) {
+      if (!Make(W,
+                QStringList{
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(220 + 40 * I).arg(Seconds),
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("anoisesrc=color=pink:amplitude=0.1:sample_rate=44100:duration=%1").arg(Seconds),
+                    QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2"), QStringLiteral("-ac"),
+                    QStringLiteral("2")} +
+                    K.Codec + QStringList{Name})) {
         Out << "could not make " << Name << Qt::endl;
         return 1;
       }
@@ -114,22 +123,25 @@ int main(int argc, char **argv) {
       Bytes += QFileInfo(W + QLatin1Char('/') + N).size();
     const QString Joined = QStringLiteral("joined.") + QLatin1String(K.Ext);
     const double Cat = Best(Runs, [&] {
-      return Timed(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat ") + Names.join(QLatin1Char(' ')) +
-                                                                           QStringLiteral(" > cat.out")},
-                   W);
+      return Timed(
+          QStringLiteral("/bin/sh"),
+          {QStringLiteral("-c"), QStringLiteral("cat ") + Names.join(QLatin1Char(' ')) + QStringLiteral(" > cat.out")},
+          W);
     });
     const double FFmpeg = Best(Runs, [&] {
-      return Timed(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                              QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("concat"),
-                                              QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"),
-                                              QStringLiteral("list.txt"), QStringLiteral("-c"), QStringLiteral("copy"),
-                                              QStringLiteral("ffmpeg.") + QLatin1String(K.Ext)},
+      return Timed(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                    QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"),
+                    QStringLiteral("-i"), QStringLiteral("list.txt"), QStringLiteral("-c"), QStringLiteral("copy"),
+                    QStringLiteral("ffmpeg.") + QLatin1String(K.Ext)},
                    W);
     });
     const double Ours = Best(Runs, [&] {
       QFile::remove(W + QLatin1Char('/') + Joined);
-      return Timed(Cli, QStringList{QStringLiteral("join"), QStringLiteral("--format"), QLatin1String(K.Format),
-                                    QStringLiteral("-o"), Joined} + Names,
+      return Timed(Cli,
+                   QStringList{QStringLiteral("join"), QStringLiteral("--format"), QLatin1String(K.Format),
+                               QStringLiteral("-o"), Joined} +
+                       Names,
                    W);
     });
     Out << QStringLiteral("%1: %2 sources, %3 MB\n  cat            %4 s\n  ffmpeg concat  %5 s\n  splicewell     %6 s "

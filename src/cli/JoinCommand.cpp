@@ -211,7 +211,8 @@ int RunJoinCommand(const QStringList &AArgs) {
                                          QStringLiteral("C"));
   const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")},
                                       QStringLiteral("Show this help."));
-  Parser.addOptions({OutOption, FormatOption, SilenceOption, ConvertOption, CueOption, AnalyseOption, SetOption, TitleOption,
+  Parser.addOptions({OutOption, FormatOption, SilenceOption, ConvertOption, CueOption, AnalyseOption, SetOption,
+                     TitleOption,
                      ArtistOption, AlbumOption, GenreOption, YearOption, TrackOption, CommentOption, HelpOption});
   Parser.addPositionalArgument(QStringLiteral("IN"),
                                QStringLiteral("Source files, in join order. After \"--\" every argument is a source, "

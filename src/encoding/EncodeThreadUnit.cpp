@@ -369,7 +369,8 @@ void TEncodeThread::ExecuteFrameCopy() {
     Joinable.push_back(I);
   }
 
-  FJoinedFilename = FLocalFolder + TPMKClassHelper::GetNewGUID() + TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
+  FJoinedFilename =
+      FLocalFolder + TPMKClassHelper::GetNewGUID() + TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
   TMP3FrameWriter Writer(Format);
   if (!FTerminated && !Joinable.empty() && !Writer.Open(FJoinedFilename, &Error)) {
     EncoderFailed(QStringLiteral("The joined file could not be written: ") + Error);
@@ -387,7 +388,8 @@ void TEncodeThread::ExecuteFrameCopy() {
     FOrgSourceName = FSourceFile = FFileList->Filename(I);
     FLength = FormatSeconds(double(Scan.Frames.size()) * Spf / Format.SampleRate);
     if (FirstJoined && FEncodeParams.InsertSilenceBetweenTracks > 0) {
-      const qint64 Frames = qint64(std::llround(double(FEncodeParams.InsertSilenceBetweenTracks) * Format.SampleRate / Spf));
+      const qint64 Frames =
+          qint64(std::llround(double(FEncodeParams.InsertSilenceBetweenTracks) * Format.SampleRate / Spf));
       if (!Writer.AppendSilence(Frames, &Error)) {
         EncoderFailed(Error);
         break;
@@ -459,7 +461,8 @@ void TEncodeThread::ExecuteFrameCopy() {
     return;
   }
   if (Delays) {
-    FirstResult->Frames = std::max<qint64>(0, FirstResult->Frames - FirstJoined->EncoderDelay - TMP3FrameCopy::DecoderDelay);
+    FirstResult->Frames =
+        std::max<qint64>(0, FirstResult->Frames - FirstJoined->EncoderDelay - TMP3FrameCopy::DecoderDelay);
     LastResult->Frames = std::max<qint64>(0, LastResult->Frames - std::max(0, Padding - TMP3FrameCopy::DecoderDelay));
   }
   if (FEncodeParams.JoinMode && !FEncodeParams.EncodeToTempFolder)
@@ -485,7 +488,8 @@ void TEncodeThread::ExecuteAACCopy() {
   FOutcome.Channels = Format.Channels;
   // The writer picks the M4B brand by the name, so the working file carries the target's.
   const bool M4B = TPMKClassHelper::ExtractFileExt(FEncodeParams.JoinedFilename).toLower() == QLatin1String(".m4b");
-  FJoinedFilename = FLocalFolder + TPMKClassHelper::GetNewGUID() + (M4B ? QStringLiteral(".m4b") : QStringLiteral(".m4a"));
+  FJoinedFilename =
+      FLocalFolder + TPMKClassHelper::GetNewGUID() + (M4B ? QStringLiteral(".m4b") : QStringLiteral(".m4a"));
   TAACRemuxer Remuxer;
   bool Opened = false;
   bool Any = false;

@@ -37,7 +37,8 @@ bool FrameAt(const quint8 *AData, TMPEGFrameData &AFrame, quint32 &ALength) {
     return false;
   AFrame = TMPEG::DecodeHeader(AData);
   ALength = TMPEG::GetFrameLength(AFrame);
-  return AFrame.BitRateID != 0 && ALength >= quint32(4 + (AFrame.ProtectionBit ? 2 : 0) + TMPEG::GetSideInfoSize(AFrame));
+  return AFrame.BitRateID != 0 &&
+         ALength >= quint32(4 + (AFrame.ProtectionBit ? 2 : 0) + TMPEG::GetSideInfoSize(AFrame));
 }
 
 // The CRC-16 of a protected layer III frame: header bytes 2 and 3 and the side information
@@ -210,7 +211,7 @@ bool TMP3FrameCopy::ScanSource(const QString &AFilename, const TMP3CopyFormat &A
   TMPEGBlockReader Reader(File);
   const TMPEGFrameData &Ref = AFormat.Header;
   const int CrcBytes = Ref.ProtectionBit ? 2 : 0;
-  qint64 Reservoir = 0; // main data bytes of the frames copied so far
+  qint64 Reservoir = 0;                   // main data bytes of the frames copied so far
   std::vector<std::pair<int, int>> Reach; // main_data_begin and main data bytes of each frame
   bool First = true;
   qint64 Pos = Start;
@@ -434,7 +435,8 @@ bool TMP3FrameWriter::AppendSource(const QString &AFilename, const TMP3CopySourc
     const qint64 From = ASource.Frames[I].Offset;
     size_t J = I;
     qint64 Bytes = 0;
-    while (J < Count && ASource.Frames[J].Offset == From + Bytes && (J == I || Bytes + ASource.Frames[J].Size <= Chunk)) {
+    while (J < Count && ASource.Frames[J].Offset == From + Bytes &&
+           (J == I || Bytes + ASource.Frames[J].Size <= Chunk)) {
       Bytes += ASource.Frames[J].Size;
       ++J;
     }
@@ -485,8 +487,8 @@ bool TMP3FrameWriter::AppendSilence(qint64 AFrames, QString *AError) {
   return true;
 }
 
-bool TMP3FrameWriter::Finish(bool AHasDelays, int ADelay, int APadding, const QByteArray &ALAMETag,
-                             quint32 AQuality, QString *AError) {
+bool TMP3FrameWriter::Finish(bool AHasDelays, int ADelay, int APadding, const QByteArray &ALAMETag, quint32 AQuality,
+                             QString *AError) {
   if (FTagFrameSize == 0) {
     if (!FFile.flush()) {
       if (AError)

@@ -89,8 +89,7 @@ public:
   bool AppendSilence(qint64 AFrames, QString *AError);
   // Writes the Xing/Info frame: the frame and byte counts, the seek table, ADelay and
   // APadding, and the LAME tag of the first source (ALAMETag, may be empty).
-  bool Finish(bool AHasDelays, int ADelay, int APadding, const QByteArray &ALAMETag, quint32 AQuality,
-              QString *AError);
+  bool Finish(bool AHasDelays, int ADelay, int APadding, const QByteArray &ALAMETag, quint32 AQuality, QString *AError);
 
   qint64 FrameCount() const { return qint64(FFrameEnds.size()); }
   int SamplesPerFrame() const { return FFormat.SamplesPerFrame; }

@@ -50,10 +50,10 @@ protected:
   }
 
   void Make(const QString &AName, double ASeconds, int ARate, int AChannels) {
-    const TRun R = RunTool(S("ffmpeg"), {S("-nostdin"), S("-v"), S("error"), S("-f"), S("lavfi"), S("-i"),
-                                         S("sine=frequency=440:sample_rate=%1:duration=%2").arg(ARate).arg(ASeconds),
-                                         S("-ac"), QString::number(AChannels), S("-c:a"), S("aac"), S("-b:a"),
-                                         S("96k"), AName},
+    const TRun R = RunTool(S("ffmpeg"),
+                           {S("-nostdin"), S("-v"), S("error"), S("-f"), S("lavfi"), S("-i"),
+                            S("sine=frequency=440:sample_rate=%1:duration=%2").arg(ARate).arg(ASeconds), S("-ac"),
+                            QString::number(AChannels), S("-c:a"), S("aac"), S("-b:a"), S("96k"), AName},
                            Work.path());
     ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
   }
@@ -78,9 +78,10 @@ protected:
   }
 
   qint64 Samples(const QString &AFile, QString *AErrors = nullptr) {
-    const TRun R = RunTool(S("ffmpeg"), {S("-nostdin"), S("-v"), S("error"), S("-i"), AFile, S("-f"), S("s16le"),
-                                         S("-ac"), S("2"), S("-")},
-                           Work.path());
+    const TRun R =
+        RunTool(S("ffmpeg"),
+                {S("-nostdin"), S("-v"), S("error"), S("-i"), AFile, S("-f"), S("s16le"), S("-ac"), S("2"), S("-")},
+                Work.path());
     if (AErrors)
       *AErrors = R.Err;
     return R.Exit == 0 ? R.Bytes.size() / 4 : -1;
@@ -111,8 +112,9 @@ TEST_F(AACCopyJoin, PacketsOfM4AAndADTSSourcesGoIntoOneM4BWithOneEditList) {
   EXPECT_EQ(Bytes.count("elst"), 1);
   EXPECT_EQ(Bytes.mid(8, 4), QByteArray("M4B "));
   // The first source's priming is in the edit list: the result starts with its first sample.
-  const TRun Probe = RunTool(S("ffprobe"), {S("-v"), S("error"), S("-show_entries"), S("format=duration:format_tags=title"),
-                                            S("-of"), S("default=nw=1:nk=1"), P("book.m4b")},
+  const TRun Probe = RunTool(S("ffprobe"),
+                             {S("-v"), S("error"), S("-show_entries"), S("format=duration:format_tags=title"), S("-of"),
+                              S("default=nw=1:nk=1"), P("book.m4b")},
                              Work.path());
   const QStringList Lines = Probe.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(Lines.size(), 2) << Probe.Out.toStdString();

@@ -40,9 +40,8 @@ protected:
 
 TEST_F(ConvertJoin, AMonoSourceAt48kHzIsConvertedWithItsLengthAndPitch) {
   QString Err;
-  ASSERT_EQ(Join({S("--convert"), S("-o"), S("all.wav"), S("a.wav"), S("m48.wav"), S("a.wav"), S("--"), S("a.wav")},
-                 &Err),
-            0)
+  ASSERT_EQ(
+      Join({S("--convert"), S("-o"), S("all.wav"), S("a.wav"), S("m48.wav"), S("a.wav"), S("--"), S("a.wav")}, &Err), 0)
       << Err.toStdString();
   // The same path twice is one source: a, then m48; but a third entry needs another name.
   const TDecoded D = Decode(Work.filePath(S("all.wav")), true);

@@ -82,8 +82,8 @@ protected:
   qint64 FFmpegSamples(const QString &AFile, QString *AErrors = nullptr) {
     QProcess P;
     P.setWorkingDirectory(Work.path());
-    P.start(S("ffmpeg"), {S("-nostdin"), S("-v"), S("error"), S("-i"), AFile, S("-f"), S("s16le"), S("-ac"), S("2"),
-                          S("-")});
+    P.start(S("ffmpeg"),
+            {S("-nostdin"), S("-v"), S("error"), S("-i"), AFile, S("-f"), S("s16le"), S("-ac"), S("2"), S("-")});
     if (!P.waitForFinished(120000))
       return -1;
     if (AErrors)
@@ -98,9 +98,10 @@ protected:
   }
 
   double ProbeSeconds(const QString &AFile) {
-    const TRun R = RunTool(S("ffprobe"), {S("-v"), S("error"), S("-show_entries"), S("format=duration"), S("-of"),
-                                          S("default=nw=1:nk=1"), AFile},
-                           Work.path());
+    const TRun R = RunTool(
+        S("ffprobe"),
+        {S("-v"), S("error"), S("-show_entries"), S("format=duration"), S("-of"), S("default=nw=1:nk=1"), AFile},
+        Work.path());
     return R.Out.trimmed().toDouble();
   }
 
@@ -140,14 +141,15 @@ TEST_F(MP3CopyJoin, FramesCopiedBehindANewXingFrameDecodeCleanly) {
 
 TEST_F(MP3CopyJoin, LayerIIFramesAreCopiedWithoutAXingFrame) {
   for (const char *Name : {"a.mp2", "b.mp2"}) {
-    const TRun R = RunTool(S("ffmpeg"), {S("-nostdin"), S("-v"), S("error"), S("-i"),
-                                         QString::fromLatin1(Name).replace(S(".mp2"), S(".wav")), S("-c:a"), S("mp2"),
-                                         S("-b:a"), S("192k"), QString::fromLatin1(Name)},
-                           Work.path());
+    const TRun R =
+        RunTool(S("ffmpeg"),
+                {S("-nostdin"), S("-v"), S("error"), S("-i"), QString::fromLatin1(Name).replace(S(".mp2"), S(".wav")),
+                 S("-c:a"), S("mp2"), S("-b:a"), S("192k"), QString::fromLatin1(Name)},
+                Work.path());
     ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
   }
-  const TRun R = Join({S("--format"), S("mp3-copy"), S("--silence"), S("1"), S("-o"), S("ab.mp2"), S("a.mp2"),
-                       S("b.mp2")});
+  const TRun R =
+      Join({S("--format"), S("mp3-copy"), S("--silence"), S("1"), S("-o"), S("ab.mp2"), S("a.mp2"), S("b.mp2")});
   ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
   QString Errors;
   const qint64 Joined = FFmpegSamples(P("ab.mp2"), &Errors);
@@ -212,9 +214,10 @@ TEST_F(MP3CopyJoin, SilenceIsSilentFramesAndTheCueSheetMarksFrameBoundaries) {
   EXPECT_NEAR(Start, CSeconds + double(Silence) / 44100, 0.06) << Sheet.toStdString();
 
   // Tagged like any MP3 result.
-  const TRun Probe = RunTool(S("ffprobe"), {S("-v"), S("error"), S("-show_entries"), S("format_tags=title"), S("-of"),
-                                            S("default=nw=1:nk=1"), P("s.mp3")},
-                             Work.path());
+  const TRun Probe = RunTool(
+      S("ffprobe"),
+      {S("-v"), S("error"), S("-show_entries"), S("format_tags=title"), S("-of"), S("default=nw=1:nk=1"), P("s.mp3")},
+      Work.path());
   EXPECT_EQ(Probe.Out.trimmed(), S("Joined"));
 }
 
@@ -223,9 +226,9 @@ TEST_F(MP3CopyJoin, AFirstFramePointingIntoMissingBytesIsCopiedAsSilenceNotNoise
   // that are not in the file, so copied behind another source they would decode that
   // source's bytes as their own.
   Lame({S("-V"), S("0")}, S("b.wav"), S("full.mp3"));
-  const TRun Cut = RunTool(S("ffmpeg"), {S("-nostdin"), S("-v"), S("error"), S("-ss"), S("0.5"), S("-i"), S("full.mp3"),
-                                         S("-c"), S("copy"), S("-write_xing"), S("0"), S("-id3v2_version"), S("0"),
-                                         S("cut.mp3")},
+  const TRun Cut = RunTool(S("ffmpeg"),
+                           {S("-nostdin"), S("-v"), S("error"), S("-ss"), S("0.5"), S("-i"), S("full.mp3"), S("-c"),
+                            S("copy"), S("-write_xing"), S("0"), S("-id3v2_version"), S("0"), S("cut.mp3")},
                            Work.path());
   ASSERT_EQ(Cut.Exit, 0) << Cut.Err.toStdString();
   TMP3CopyFormat Format;

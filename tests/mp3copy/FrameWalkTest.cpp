@@ -94,7 +94,7 @@ TEST_F(FrameWalk, TagsJunkAndTheSourcesOwnInfoFrameAreLeftOut) {
   const auto *B = reinterpret_cast<const quint8 *>(Joined.constData());
   const quint8 *X = B + 4 + 32;
   EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(X), 4), QByteArray("Info"));
-  EXPECT_EQ(qFromBigEndian<quint32>(X + 8), 6u);       // frames
+  EXPECT_EQ(qFromBigEndian<quint32>(X + 8), 6u);        // frames
   EXPECT_EQ(qFromBigEndian<quint32>(X + 12), 417u * 7); // bytes
   const quint8 *L = X + 120;
   EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(L), 9), QByteArray("LAME3.100"));

@@ -52,13 +52,20 @@ bool IsADTS(const AVFormatContext *AInput) { return std::strcmp(AInput->iformat-
 
 QString ProfileName(int AProfile) {
   switch (AProfile) {
-  case FF_PROFILE_AAC_MAIN: return QStringLiteral("AAC Main");
-  case FF_PROFILE_AAC_LOW: return QStringLiteral("AAC LC");
-  case FF_PROFILE_AAC_SSR: return QStringLiteral("AAC SSR");
-  case FF_PROFILE_AAC_LTP: return QStringLiteral("AAC LTP");
-  case FF_PROFILE_AAC_HE: return QStringLiteral("HE-AAC");
-  case FF_PROFILE_AAC_HE_V2: return QStringLiteral("HE-AAC v2");
-  default: return QStringLiteral("AAC (profile %1)").arg(AProfile);
+  case FF_PROFILE_AAC_MAIN:
+    return QStringLiteral("AAC Main");
+  case FF_PROFILE_AAC_LOW:
+    return QStringLiteral("AAC LC");
+  case FF_PROFILE_AAC_SSR:
+    return QStringLiteral("AAC SSR");
+  case FF_PROFILE_AAC_LTP:
+    return QStringLiteral("AAC LTP");
+  case FF_PROFILE_AAC_HE:
+    return QStringLiteral("HE-AAC");
+  case FF_PROFILE_AAC_HE_V2:
+    return QStringLiteral("HE-AAC v2");
+  default:
+    return QStringLiteral("AAC (profile %1)").arg(AProfile);
   }
 }
 
@@ -148,7 +155,8 @@ bool TAACRemuxer::Open(const QString &AFilename, const QString &AFirstSource, QS
   if (P->extradata_size < 2) {
     // ADTS keeps its configuration in every frame header; MP4 wants it once: object type,
     // sampling frequency index and channel configuration.
-    static const int Rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    static const int Rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                22050, 16000, 12000, 11025, 8000,  7350};
     const int RateIndex = int(std::find(std::begin(Rates), std::end(Rates), P->sample_rate) - std::begin(Rates));
     const int Channels = P->ch_layout.nb_channels;
     if (RateIndex >= 13 || Channels < 1 || Channels > 7 || P->profile < 0)
@@ -178,8 +186,8 @@ bool TAACRemuxer::Open(const QString &AFilename, const QString &AFirstSource, QS
   return true;
 }
 
-bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<bool(double)> &AProgress,
-                               qint64 *ASamples, QString *AError) {
+bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<bool(double)> &AProgress, qint64 *ASamples,
+                               QString *AError) {
   if (ASamples)
     *ASamples = 0;
   const auto Fail = [AError](const QString &AText) {
@@ -219,7 +227,8 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
     const qint64 Samples = av_rescale_q(Dts, In->time_base, AVRational{1, Rate});
     if (FirstDts == AV_NOPTS_VALUE)
       FirstDts = FImpl->First ? 0 : Samples;
-    const qint64 Length = APacket->duration > 0 ? av_rescale_q(APacket->duration, In->time_base, AVRational{1, Rate}) : 1024;
+    const qint64 Length =
+        APacket->duration > 0 ? av_rescale_q(APacket->duration, In->time_base, AVRational{1, Rate}) : 1024;
     const qint64 At = FImpl->NextDts + Samples - FirstDts;
     APacket->stream_index = 0;
     APacket->dts = APacket->pts = At;

@@ -435,7 +435,8 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   Grid->addWidget(JoinButton, 0, 4, 3, 1);
 
   // Off by default: a source of another format is left out and named, as it always was.
-  ConvertSourcesCheckBox = new QCheckBox(QStringLiteral("Convert sources to the output's sample rate and channels"), Panel);
+  ConvertSourcesCheckBox =
+      new QCheckBox(QStringLiteral("Convert sources to the output's sample rate and channels"), Panel);
   ConvertSourcesCheckBox->setObjectName(QStringLiteral("ConvertSourcesCheckBox"));
   Grid->addWidget(ConvertSourcesCheckBox, 3, 0, 1, 3);
   QWidget::setTabOrder(GenerateCueCheckBox, ConvertSourcesCheckBox);
