@@ -15,7 +15,7 @@ bool TAnalyserFixtures::Run(const QString &AProgram, const QStringList &AArgs) {
 }
 
 TAnalyserFixtures::TAnalyserFixtures() {
-  FCache = QDir::tempPath() + QStringLiteral("/splicewell-analyser-fixtures-1");
+  FCache = QDir::tempPath() + QStringLiteral("/splicewell-analyser-fixtures-r2");
   if (QFileInfo::exists(FCache + QStringLiteral("/done"))) {
     FOk = true;
     return;
@@ -50,6 +50,8 @@ bool TAnalyserFixtures::Make(const QString &AFolder) {
         Lame({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-t")}, Wav, QStringLiteral("cbr_notag.mp3")) &&
         Lame({QStringLiteral("-V"), QStringLiteral("2")}, Wav, QStringLiteral("vbr.mp3")) &&
         Lame({QStringLiteral("-V"), QStringLiteral("2")}, Long, QStringLiteral("vbr_long.mp3")) &&
+        Lame({QStringLiteral("-b"), QStringLiteral("128")}, Long, QStringLiteral("cbr_long.mp3")) &&
+        Lame({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-t")}, Long, QStringLiteral("cbr_notag_long.mp3")) &&
         Lame({QStringLiteral("-V"), QStringLiteral("2"), QStringLiteral("-t")}, Wav, QStringLiteral("vbr_notag.mp3")) &&
         Lame({QStringLiteral("--resample"), QStringLiteral("22.05"), QStringLiteral("-b"), QStringLiteral("64")}, Wav,
              QStringLiteral("mpeg2.mp3")) &&
