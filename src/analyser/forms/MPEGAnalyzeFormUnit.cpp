@@ -566,8 +566,7 @@ void TMPEGAnalyzeForm::SelectRow(int AIndex) {
 
 void TMPEGAnalyzeForm::SetMPEGTasksEnabled(bool AEnabled) {
   for (QAction *A : {FRemoveLeadingBytesAction, FRemoveTrailingBytesAction, FDropDamagedFramesAction,
-                     FCorrectVBRHeaderAction, FRemoveFileAction, FRemovePicturesAction, FRemoveAPEv2Action,
-                     FFixErrorsAction})
+                     FCorrectVBRHeaderAction, FRemoveFileAction, FRemovePicturesAction, FRemoveAPEv2Action})
     SetRecommended(A, AEnabled);
 }
 
@@ -581,10 +580,10 @@ void TMPEGAnalyzeForm::SetNotAvailable(QAction *AAction, const QString &AWhy) {
 
 void TMPEGAnalyzeForm::SetRecommended(QAction *AAction, bool AValue) {
   AAction->setProperty("Recommended", AValue);
-  if (AAction->property("Available").isValid())
-    Q_EMIT AAction->changed(); // stays disabled; the tasks panel shows or hides it
-  else
+  if (!AAction->property("Available").isValid())
     AAction->setEnabled(AValue);
+  // The tasks panel shows or hides the button even when the enabled state stays as it was.
+  Q_EMIT AAction->changed();
 }
 
 void TMPEGAnalyzeForm::ShowProperties() {
@@ -644,7 +643,6 @@ void TMPEGAnalyzeForm::UpdateDetails() {
   const TMPEGRepairSet Needed = TMPEGRepair::Needed(N);
   SetRecommended(FRemoveTrailingBytesAction, !NoFrames && Needed.TrailingJunk);
   SetRecommended(FDropDamagedFramesAction, !NoFrames && Needed.DamagedFrames);
-  SetRecommended(FFixErrorsAction, !NoFrames && Needed.Any());
   SetRecommended(FCorrectVBRHeaderAction, CorrectVBR);
   SetRecommended(FRemoveFileAction, N.NullFile);
   SetRecommended(FRemoveLeadingBytesAction,
@@ -806,9 +804,15 @@ bool TMPEGAnalyzeForm::CreateBackups() const { return FBackupCheckBox->isChecked
 void TMPEGAnalyzeForm::SetCreateBackups(bool AValue) { FBackupCheckBox->setChecked(AValue); }
 
 void TMPEGAnalyzeForm::RepairFiles(const TMPEGRepairSet &ARepairs, bool AOnlyNeeded) {
+  // Fix errors takes every file of the list; a single repair the selected ones.
   QList<int> Rows = SelectedRows();
-  if (Rows.isEmpty() && CurrentRow() >= 0)
+  if (AOnlyNeeded) {
+    Rows.clear();
+    for (int I = 0; I < FileCount(); ++I)
+      Rows.append(I);
+  } else if (Rows.isEmpty() && CurrentRow() >= 0) {
     Rows.append(CurrentRow());
+  }
   const TAnalyserSettings Settings = TAnalyserSettings::FromGlobal();
   TMPEGCheckerObject Checker(Settings.Verdicts);
   QStringList Report, Failures;
@@ -820,7 +824,8 @@ void TMPEGAnalyzeForm::RepairFiles(const TMPEGRepairSet &ARepairs, bool AOnlyNee
     const TMPEGRepairSet Wanted = AOnlyNeeded ? TMPEGRepair::Needed(N) : ARepairs;
     const QString Name = QFileInfo(N.Filename).fileName();
     if (!Wanted.Any()) {
-      Report.append(Name + QStringLiteral(": nothing to repair"));
+      if (!AOnlyNeeded)
+        Report.append(Name + QStringLiteral(": nothing to repair"));
       continue;
     }
     const TMPEGRepairOutcome R = TMPEGRepair::RepairFile(N.Filename, Wanted, CreateBackups());
@@ -852,6 +857,10 @@ void TMPEGAnalyzeForm::RepairFiles(const TMPEGRepairSet &ARepairs, bool AOnlyNee
     FNeedsRefresh = true;
   }
   QApplication::restoreOverrideCursor();
+  bool AnyBad = false;
+  for (const TMPEGNode &N : FRows)
+    AnyBad = AnyBad || N.Quality != TQualityRating::qrGood;
+  SetRecommended(FFixErrorsAction, AnyBad);
   UpdateDetails();
   if (!Failures.isEmpty())
     Dialogs().Error(this, (Failures + Report).join(QLatin1Char('\n')));
