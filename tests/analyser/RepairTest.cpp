@@ -262,6 +262,41 @@ TEST_F(RepairTest, AnInfoFrameIsAddedToAStreamWithoutOne) {
   }
 }
 
+TEST_F(RepairTest, AVBRIHeaderGetsTheTrueCountsAndTable) {
+  QByteArray Cbr = Fx().Bytes(QStringLiteral("cbr_notag_long.mp3"));
+  const auto Offsets = TAnalyserFixtures::FrameOffsets(Cbr);
+  QByteArray V("VBRI", 4);
+  auto U16 = [&](quint16 A) { V.append(char(A >> 8)).append(char(A & 0xFF)); };
+  auto U32 = [&](quint32 A) {
+    U16(quint16(A >> 16));
+    U16(quint16(A));
+  };
+  // Claims for the whole file, ten table entries of two bytes; the file is then cut to 60 %.
+  U16(1), U16(0), U16(75), U32(quint32(Cbr.size())), U32(quint32(Offsets.size() - 1)), U16(10), U16(1), U16(2), U16(0);
+  V.append(QByteArray(20, '\x01'));
+  Cbr.replace(36, V.size(), V);
+  const QString Path = Fx().Write(QStringLiteral("vbri_cut.mp3"), Cbr.left(Offsets[Offsets.size() * 6 / 10]));
+  TBitrateItem H;
+  Checker.CheckMPEG(Path, &H, false);
+  ASSERT_TRUE(Checker.FirstFrame().FIsVBRI);
+  EXPECT_TRUE(Checker.Truncated());
+  TMPEGRepairSet Set;
+  Set.VBRHeader = true;
+  const TMPEGRepairOutcome R = TMPEGRepair::RepairFile(Path, Set, false);
+  ASSERT_TRUE(R.Ok) << R.Error.toStdString();
+  EXPECT_EQ(Checker.CheckMPEG(Path, &H, false), QStringLiteral("Good"));
+  const TMPEGFrame &F = Checker.FirstFrame();
+  ASSERT_TRUE(F.FIsVBRI);
+  const quint32 Audio = quint32(Offsets.size() * 6 / 10 - 1);
+  EXPECT_EQ(F.FVBRIFrames, Audio);
+  EXPECT_EQ(F.FVBRIBytes, quint32(Offsets[Offsets.size() * 6 / 10]));
+  EXPECT_EQ(F.FVBRIFramesPerEntry, int((Audio + 9) / 10));
+  // Each entry: the bytes of its group of frames, 418 or 417 each.
+  const QByteArray Out = Read(Path);
+  const int Entry = qFromBigEndian<quint16>(Out.constData() + 36 + 26);
+  EXPECT_NEAR(Entry, F.FVBRIFramesPerEntry * 417.5, F.FVBRIFramesPerEntry);
+}
+
 TEST_F(RepairTest, DamagedTagBlocksAreStripped) {
   const QByteArray Audio = Fx().Bytes(QStringLiteral("vbr.mp3"));
   // An APEv2 block whose footer promises a header that is not there.

@@ -26,11 +26,8 @@ bool IsLAMETag(const char *AData) {
 } // namespace
 
 int TPMKMPEGInfoFrame::TagOffset(const quint8 *AHeader) {
-  const bool MPEG1 = ((AHeader[1] >> 3) & 3) == 3;
-  const bool Mono = (AHeader[3] >> 6) == 3;
-  const int Side = MPEG1 ? (Mono ? 17 : 32) : (Mono ? 9 : 17);
   const bool Protected = (AHeader[1] & 1) == 0;
-  return 4 + Side + (Protected ? 2 : 0);
+  return TPMKAudioFileMPEGFile::GetVBRDeviation(TPMKAudioFileMPEGFile::DecodeHeader(AHeader)) + (Protected ? 2 : 0);
 }
 
 TPMKMPEGInfoFrame::TSeekTable TPMKMPEGInfoFrame::SeekTable(std::span<const quint64> AOffsets, quint64 ATotal) {
