@@ -741,6 +741,7 @@ void TMPEGCheckerObject::FindDamage(QIODevice &AFile) {
     for (const TMPEGStretch &S : Map.Stretches) {
       switch (S.Kind) {
       case TMPEGStretchKind::skLeading: break; // the leading-data check speaks for these bytes
+      case TMPEGStretchKind::skTags: break;
       case TMPEGStretchKind::skInner:
         ++Stretches;
         StretchBytes += S.Length;
@@ -766,7 +767,8 @@ void TMPEGCheckerObject::FindDamage(QIODevice &AFile) {
     const TMPEGFrame &F = FFirstFrame;
     HasFrames = (F.FIsXing && F.FXINGFlags.Frames) || F.FIsVBRI;
     HasBytes = (F.FIsXing && F.FXINGFlags.Bytes) || F.FIsVBRI;
-    HeaderFrames = F.FIsXing ? quint64(F.FXingFrames) : F.FVBRIFrames;
+    // A VBRI header counts its own frame too.
+    HeaderFrames = F.FIsXing ? quint64(F.FXingFrames) : (F.FVBRIFrames > 0 ? F.FVBRIFrames - 1 : 0);
     HeaderBytes = F.FIsXing ? quint64(F.FXingBytes) : F.FVBRIBytes;
     StreamFrames = quint64(FSyncsRead) - ((F.FIsXing || F.FIsVBRI) ? 1 : 0);
     StreamBytes = quint64(FMPEGEnd - FFirstFrameOffset);

@@ -19,6 +19,38 @@ quint32 LengthOf(const quint8 *H) {
   return L >= 4 ? L : 0;
 }
 
+// The first tag signature in [AFrom, AEnd): an ID3v2 header, an APEv2 header or footer, a
+// Lyrics3v2 start or an ID3v1 tag that fits; -1 when there is none.
+qint64 FindTags(TMPEGBlockReader &AReader, qint64 AFrom, qint64 AEnd) {
+  constexpr qint64 Chunk = 1 << 16;
+  for (qint64 At = AFrom; At < AEnd; At += Chunk) {
+    const qint64 Length = std::min(Chunk + 16, AEnd - At);
+    QByteArray Bytes(Length, Qt::Uninitialized);
+    AReader.Seek(At);
+    Bytes.truncate(AReader.Read(reinterpret_cast<quint8 *>(Bytes.data()), Length));
+    qint64 Best = -1;
+    auto Take = [&](qsizetype AIndex) {
+      if (AIndex >= 0 && AIndex < Chunk && (Best < 0 || AIndex < Best))
+        Best = AIndex;
+    };
+    for (qsizetype I = Bytes.indexOf("ID3"); I >= 0; I = Bytes.indexOf("ID3", I + 1))
+      if (I + 3 < Bytes.size() && Bytes[I + 3] >= 2 && Bytes[I + 3] <= 4) {
+        Take(I);
+        break;
+      }
+    Take(Bytes.indexOf("APETAGEX"));
+    Take(Bytes.indexOf("LYRICSBEGIN"));
+    for (qsizetype I = Bytes.indexOf("TAG"); I >= 0; I = Bytes.indexOf("TAG", I + 1))
+      if (At + I + 128 <= AEnd) {
+        Take(I);
+        break;
+      }
+    if (Best >= 0)
+      return At + Best;
+  }
+  return -1;
+}
+
 } // namespace
 
 bool TMPEGFrameMap::Build(QIODevice &AFile, qint64 AStart, qint64 AEnd) {
@@ -107,6 +139,34 @@ bool TMPEGFrameMap::Build(QIODevice &AFile, qint64 AStart, qint64 AEnd) {
     else if (S.Offset >= LastFrameEnd())
       S.Kind = TMPEGStretchKind::skTrailing;
   }
+  // Behind the last frame, from the first tag signature on, the bytes are tags.
+  if (!Stretches.empty()) {
+    TMPEGStretch &S = Stretches.back();
+    if (S.Kind == TMPEGStretchKind::skTrailing || S.Kind == TMPEGStretchKind::skCutFrame) {
+      const qint64 From = S.Offset + (S.Kind == TMPEGStretchKind::skCutFrame ? 4 : 0);
+      const qint64 Tags = FindTags(R, From, End);
+      if (Tags >= 0) {
+        const TMPEGStretch TagPart{Tags, End - Tags, false, TMPEGStretchKind::skTags};
+        if (Tags == S.Offset)
+          S = TagPart;
+        else {
+          S.Length = Tags - S.Offset;
+          if (S.Kind == TMPEGStretchKind::skTrailing) {
+            // Whether the junk in front of the tags is mostly zero.
+            qint64 Zeros = 0;
+            R.Seek(S.Offset);
+            for (qint64 I = 0; I < S.Length; ++I) {
+              quint8 B = 1;
+              if (R.ReadU8(B) && B == 0)
+                ++Zeros;
+            }
+            S.Zero = Zeros * 2 >= S.Length;
+          }
+          Stretches.push_back(TagPart);
+        }
+      }
+    }
+  }
 
   // The header frame, read by the checker's own frame reader.
   TMPEGFrame First;
@@ -126,7 +186,8 @@ bool TMPEGFrameMap::Build(QIODevice &AFile, qint64 AStart, qint64 AEnd) {
     HasHeaderFrame = HeaderIsVBRI = true;
     HeaderTagOffset = 4 + 32;
     HeaderHasFrames = HeaderHasBytes = true;
-    HeaderFrames = First.FVBRIFrames;
+    // A VBRI header counts its own frame; the counts here leave the header frame out.
+    HeaderFrames = First.FVBRIFrames > 0 ? First.FVBRIFrames - 1 : 0;
     HeaderBytes = First.FVBRIBytes;
   }
   const size_t Audio = std::min(size_t(FirstAudioIndex()), Frames.size() - 1);

@@ -13,8 +13,10 @@ struct TMPEGMapFrame {
   quint32 Length = 0;
 };
 
-// Bytes of the audio range that are no frame of the stream.
-enum class TMPEGStretchKind { skLeading, skInner, skTrailing, skCutFrame };
+// Bytes of the audio range that are no frame of the stream. skTags: behind the last frame, tags
+// the audio file object did not take in (an APEv2 or ID3v1 tag in front of an appended ID3v2
+// tag, say): not junk, and never removed.
+enum class TMPEGStretchKind { skLeading, skInner, skTrailing, skCutFrame, skTags };
 
 struct TMPEGStretch {
   qint64 Offset = 0;
@@ -45,7 +47,7 @@ public:
   bool HeaderIsVBRI = false;
   bool HeaderMisplaced = false; // Xing/Info found at another offset than the layout asks for
   int HeaderTagOffset = 0;      // where "Xing"/"Info"/"VBRI" starts in that frame
-  quint32 HeaderFrames = 0;     // its counts (0 without the field)
+  quint32 HeaderFrames = 0;     // its counts (0 without the field), the header frame left out
   quint32 HeaderBytes = 0;
   bool HeaderHasFrames = false;
   bool HeaderHasBytes = false;
@@ -61,4 +63,6 @@ public:
   qint64 FirstFrameOffset() const { return Frames.empty() ? End : Frames.front().Offset; }
   qint64 LastFrameEnd() const { return Frames.empty() ? Start : Frames.back().Offset + Frames.back().Length; }
   int CountOf(TMPEGStretchKind AKind) const;
+  // Junk or damage: every stretch but tags.
+  int DamageCount() const { return int(Stretches.size()) - CountOf(TMPEGStretchKind::skTags); }
 };

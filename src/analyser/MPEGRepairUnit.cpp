@@ -55,7 +55,7 @@ private:
 };
 
 // A VBRI frame's counts and table rewritten in place: one entry per group of frames, each the
-// bytes of its group divided by the table's scale. False (frame untouched) when the table the
+// bytes of its group divided by the table's scale. Its frame count takes in its own frame. False (frame untouched) when the table the
 // frame has room for cannot hold the stream.
 bool PatchVBRI(QByteArray &AFrame, quint32 AFrames, quint32 ABytes, const std::vector<quint64> &AOffsets,
                quint64 AAudioEnd) {
@@ -70,7 +70,9 @@ bool PatchVBRI(QByteArray &AFrame, quint32 AFrames, quint32 ABytes, const std::v
   qToBigEndian<quint32>(ABytes, Out.data() + T + 10);
   qToBigEndian<quint32>(AFrames, Out.data() + T + 14);
   if (Entries > 0) {
-    const quint64 PerEntry = (quint64(AFrames) + quint64(Entries) - 1) / quint64(Entries);
+    // The table spreads the audio frames; AFrames counts the header frame too.
+    const quint64 Audio = AOffsets.size();
+    const quint64 PerEntry = (Audio + quint64(Entries) - 1) / quint64(Entries);
     if (PerEntry > 0xFFFF)
       return false;
     qToBigEndian<quint16>(quint16(std::max<quint64>(PerEntry, 1)), Out.data() + T + 24);
@@ -213,14 +215,20 @@ bool TMPEGRepair::RepairStream(QIODevice &AIn, QIODevice &AOut, const TMPEGRepai
       ADone.append(QStringLiteral("Dropped %1 damaged stretches (%2 bytes)").arg(Count).arg(Bytes));
   }
   const qint64 Last = Map.LastFrameEnd();
+  // Tags behind the last frame that the audio file object did not take in stay.
+  qint64 TagsAt = StreamEnd;
+  for (const TMPEGStretch &S : Map.Stretches)
+    if (S.Kind == TMPEGStretchKind::skTags)
+      TagsAt = S.Offset;
   if (!DropTrail) {
-    Out.Copy(Last, StreamEnd - Last, false);
-  } else if (StreamEnd > Last) {
+    Out.Copy(Last, TagsAt - Last, false);
+  } else if (TagsAt > Last) {
     const bool Cut = Map.CountOf(TMPEGStretchKind::skCutFrame) > 0;
     ADone.append(Cut ? QStringLiteral("Dropped the last frame, cut short, and %1 bytes behind the last whole frame")
-                           .arg(StreamEnd - Last)
-                     : QStringLiteral("Removed %1 trailing bytes").arg(StreamEnd - Last));
+                           .arg(TagsAt - Last)
+                     : QStringLiteral("Removed %1 trailing bytes").arg(TagsAt - Last));
   }
+  Out.Copy(TagsAt, StreamEnd - TagsAt, false);
   if (!StripTag || StreamEnd == AudioEnd)
     Out.Copy(StreamEnd, AudioEnd - StreamEnd, false);
   if (StripTag)
@@ -259,7 +267,7 @@ bool TMPEGRepair::RepairStream(QIODevice &AIn, QIODevice &AOut, const TMPEGRepai
     HeaderChanged = (ARepairs.VBRHeader && (Wrong || Moved)) || (!ADone.isEmpty() && (Wrong || Moved));
     if (HeaderChanged) {
       if (Map.HeaderIsVBRI) {
-        if (!PatchVBRI(Header, Frames, quint32(TrueBytes), Offsets, AudioSpan))
+        if (!PatchVBRI(Header, Frames + 1, quint32(TrueBytes), Offsets, AudioSpan))
           Header.clear();
       } else if (!Map.HeaderMisplaced && Map.HeaderHasFrames && Map.HeaderHasBytes) {
         PatchLater = true; // the LAME tag's music checksum needs the audio written first
@@ -334,7 +342,7 @@ bool TMPEGRepair::RepairStream(QIODevice &AIn, QIODevice &AOut, const TMPEGRepai
   const bool Built = Check.Build(AOut, AudioStart, AOut.size() - Tail);
   bool Sound = Built && Check.AudioFrames() == Frames && Check.HasHeaderFrame == !Header.isEmpty();
   if (Sound && ARepairs.DamagedFrames)
-    Sound = Check.Stretches.empty();
+    Sound = Check.DamageCount() == 0;
   if (Sound && (HeaderChanged || HeaderAdded))
     Sound = Check.HeaderFrames == Frames && Check.HeaderBytes == quint64(Header.size()) + AudioBytes;
   if (!Sound) {

@@ -272,7 +272,7 @@ TEST_F(RepairTest, AVBRIHeaderGetsTheTrueCountsAndTable) {
     U16(quint16(A));
   };
   // Claims for the whole file, ten table entries of two bytes; the file is then cut to 60 %.
-  U16(1), U16(0), U16(75), U32(quint32(Cbr.size())), U32(quint32(Offsets.size() - 1)), U16(10), U16(1), U16(2), U16(0);
+  U16(1), U16(0), U16(75), U32(quint32(Cbr.size())), U32(quint32(Offsets.size())), U16(10), U16(1), U16(2), U16(0);
   V.append(QByteArray(20, '\x01'));
   Cbr.replace(36, V.size(), V);
   const QString Path = Fx().Write(QStringLiteral("vbri_cut.mp3"), Cbr.left(Offsets[Offsets.size() * 6 / 10]));
@@ -288,13 +288,16 @@ TEST_F(RepairTest, AVBRIHeaderGetsTheTrueCountsAndTable) {
   const TMPEGFrame &F = Checker.FirstFrame();
   ASSERT_TRUE(F.FIsVBRI);
   const quint32 Audio = quint32(Offsets.size() * 6 / 10 - 1);
-  EXPECT_EQ(F.FVBRIFrames, Audio);
+  EXPECT_EQ(F.FVBRIFrames, Audio + 1); // its own frame counts too
   EXPECT_EQ(F.FVBRIBytes, quint32(Offsets[Offsets.size() * 6 / 10]));
   EXPECT_EQ(F.FVBRIFramesPerEntry, int((Audio + 9) / 10));
   // Each entry: the bytes of its group of frames, 418 or 417 each.
   const QByteArray Out = Read(Path);
   const int Entry = qFromBigEndian<quint16>(Out.constData() + 36 + 26);
   EXPECT_NEAR(Entry, F.FVBRIFramesPerEntry * 417.5, F.FVBRIFramesPerEntry);
+  if (!QStandardPaths::findExecutable(QStringLiteral("mp3val")).isEmpty()) {
+    EXPECT_EQ(Mp3valWarnings(Path), QStringList());
+  }
 }
 
 TEST_F(RepairTest, DamagedTagBlocksAreStripped) {
@@ -328,6 +331,28 @@ TEST_F(RepairTest, DamagedTagBlocksAreStripped) {
     const TMPEGRepairOutcome R = TMPEGRepair::RepairFile(Path, Set, false);
     ASSERT_TRUE(R.Ok) << R.Error.toStdString();
     EXPECT_EQ(Read(Path), Cat({Audio, ID3v1()}));
+  }
+}
+
+TEST_F(RepairTest, TagsTheAudioFileObjectDoesNotReadAreNoJunk) {
+  // An APEv2 tag and an ID3v1 tag in front of an appended ID3v2 tag: the readers look for them at
+  // the end of the file, so they lie in the audio range; junk in front of them goes, they stay.
+  QByteArray Ape("APETAGEX", 8);
+  Ape.append(QByteArray(24, '\0'));
+  const QByteArray Appended = Cat({QByteArray("ID3\x04\x00\x00\x00\x00\x00\x0A", 10), QByteArray(10, 'x')});
+  const QByteArray Audio = Fx().Bytes(QStringLiteral("vbr.mp3"));
+  for (const QByteArray &Tags : {Cat({Ape, Appended}), Cat({ID3v1(), Appended})}) {
+    const QString Path = Fx().Write(QStringLiteral("appended.mp3"), Cat({Audio, QByteArray(300, '\x55'), Tags}));
+    TBitrateItem H;
+    Checker.CheckMPEG(Path, &H, false);
+    ASSERT_EQ(Checker.Findings().size(), 1u);
+    EXPECT_EQ(Checker.Findings()[0].Text,
+              QStringLiteral("Junk of 300 bytes after the last frame at offset %1").arg(Audio.size()));
+    const TMPEGRepairOutcome R = TMPEGRepair::RepairFile(Path, TMPEGRepairSet::All(), false);
+    ASSERT_TRUE(R.Ok) << R.Error.toStdString();
+    EXPECT_TRUE(Read(Path) == Cat({Audio, Tags}));
+    Checker.CheckMPEG(Path, &H, false);
+    EXPECT_TRUE(Checker.Findings().empty());
   }
 }
 
