@@ -179,6 +179,24 @@ TEST_F(CheckerTest, GarbageRunsCountOnceEach) {
   }
 }
 
+TEST_F(CheckerTest, ZeroRunsBetweenFramesAreStretches) {
+  // The scan steps over zero bytes without a sync error; they are a finding with place and length.
+  const QByteArray Cbr = Fx().Bytes(QStringLiteral("cbr.mp3"));
+  const auto Offsets = TAnalyserFixtures::FrameOffsets(Cbr);
+  const TCheck C =
+      Check(Checker, Fx().Write(QStringLiteral("zeros.mp3"), InsertAtFrames(Cbr, {50, 120}, QByteArray(1000, '\0'))));
+  EXPECT_EQ(Checker.SyncErrors(), 0);
+  ASSERT_EQ(Checker.DamagedStretches(), 2);
+  EXPECT_EQ(Checker.Findings()[0].Kind, TMPEGFindingKind::fkZeroStretch);
+  EXPECT_EQ(Checker.Findings()[0].Position, Offsets[50]);
+  EXPECT_EQ(Checker.Findings()[0].Length, 1000);
+  EXPECT_EQ(Checker.Findings()[1].Position, Offsets[120] + 1000);
+  EXPECT_EQ(Checker.Findings()[0].Text, QStringLiteral("Zero-filled stretch of 1000 bytes at offset %1").arg(Offsets[50]));
+  EXPECT_EQ(Checker.Score(), 2);
+  EXPECT_EQ(C.Verdict, QStringLiteral("Poor"));
+  EXPECT_TRUE(C.Report.contains(QStringLiteral("<DamagedStretches value=\"2\"/>")));
+}
+
 TEST_F(CheckerTest, SyncErrorRecordsPositionFramesAndTime) {
   const QByteArray Cbr = Fx().Bytes(QStringLiteral("cbr.mp3"));
   const auto Offsets = TAnalyserFixtures::FrameOffsets(Cbr);
