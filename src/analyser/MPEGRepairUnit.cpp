@@ -178,7 +178,6 @@ bool TMPEGRepair::RepairStream(QIODevice &AIn, QIODevice &AOut, const TMPEGRepai
   const size_t Audio = Map.Frames.size() - From;
   std::vector<quint64> Offsets;
   Offsets.reserve(Audio);
-  std::vector<size_t> AudioPieces; // filled after the header piece
   QByteArray Header;
   if (Map.HasHeaderFrame) {
     if (!AIn.seek(Map.Frames.front().Offset)) {
@@ -229,10 +228,12 @@ bool TMPEGRepair::RepairStream(QIODevice &AIn, QIODevice &AOut, const TMPEGRepai
                      : QStringLiteral("Removed %1 trailing bytes").arg(TagsAt - Last));
   }
   Out.Copy(TagsAt, StreamEnd - TagsAt, false);
-  if (!StripTag || StreamEnd == AudioEnd)
+  // A damaged tag whose start is known goes as a whole; one whose start is not went with the
+  // bytes behind the last frame.
+  if (StripTag && StreamEnd < AudioEnd)
+    ADone.append(QStringLiteral("Removed the damaged tag block (%1 bytes)").arg(AudioEnd - StreamEnd));
+  else
     Out.Copy(StreamEnd, AudioEnd - StreamEnd, false);
-  if (StripTag)
-    ADone.append(QStringLiteral("Removed the damaged tag block"));
   Out.Copy(AudioEnd, Size - AudioEnd, false);
 
   // The header frame: kept, rewritten with the true counts, or made.
