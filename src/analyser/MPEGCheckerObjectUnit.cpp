@@ -691,13 +691,20 @@ void TMPEGCheckerObject::WriteSummary() {
 // ---------------------------------------------------------------------------------------------
 QString TMPEGFinding::KindName(TMPEGFindingKind AKind) {
   switch (AKind) {
-  case TMPEGFindingKind::fkTruncated: return QStringLiteral("truncated");
-  case TMPEGFindingKind::fkLastFrameCut: return QStringLiteral("last-frame-cut");
-  case TMPEGFindingKind::fkZeroStretch: return QStringLiteral("zero-stretch");
-  case TMPEGFindingKind::fkGarbageStretch: return QStringLiteral("garbage-stretch");
-  case TMPEGFindingKind::fkTrailingJunk: return QStringLiteral("trailing-junk");
-  case TMPEGFindingKind::fkVBRFrameCount: return QStringLiteral("vbr-frame-count");
-  case TMPEGFindingKind::fkVBRByteCount: return QStringLiteral("vbr-byte-count");
+  case TMPEGFindingKind::fkTruncated:
+    return QStringLiteral("truncated");
+  case TMPEGFindingKind::fkLastFrameCut:
+    return QStringLiteral("last-frame-cut");
+  case TMPEGFindingKind::fkZeroStretch:
+    return QStringLiteral("zero-stretch");
+  case TMPEGFindingKind::fkGarbageStretch:
+    return QStringLiteral("garbage-stretch");
+  case TMPEGFindingKind::fkTrailingJunk:
+    return QStringLiteral("trailing-junk");
+  case TMPEGFindingKind::fkVBRFrameCount:
+    return QStringLiteral("vbr-frame-count");
+  case TMPEGFindingKind::fkVBRByteCount:
+    return QStringLiteral("vbr-byte-count");
   }
   return {};
 }
@@ -740,8 +747,10 @@ void TMPEGCheckerObject::FindDamage(QIODevice &AFile) {
     Longest = std::max<qint64>(Longest, Map.LongestFrame());
     for (const TMPEGStretch &S : Map.Stretches) {
       switch (S.Kind) {
-      case TMPEGStretchKind::skLeading: break; // the leading-data check speaks for these bytes
-      case TMPEGStretchKind::skTags: break;
+      case TMPEGStretchKind::skLeading:
+        break; // the leading-data check speaks for these bytes
+      case TMPEGStretchKind::skTags:
+        break;
       case TMPEGStretchKind::skInner:
         ++Stretches;
         StretchBytes += S.Length;
@@ -758,8 +767,9 @@ void TMPEGCheckerObject::FindDamage(QIODevice &AFile) {
                    QStringLiteral("Junk of %1 bytes after the last frame at offset %2").arg(S.Length).arg(S.Offset));
         break;
       case TMPEGStretchKind::skCutFrame:
-        AddFinding(TMPEGFindingKind::fkLastFrameCut, S.Offset, S.Length,
-                   QStringLiteral("File is truncated: the last frame has %1 of %2 bytes").arg(S.Length).arg(S.FrameLength));
+        AddFinding(
+            TMPEGFindingKind::fkLastFrameCut, S.Offset, S.Length,
+            QStringLiteral("File is truncated: the last frame has %1 of %2 bytes").arg(S.Length).arg(S.FrameLength));
         break;
       }
     }
@@ -784,11 +794,13 @@ void TMPEGCheckerObject::FindDamage(QIODevice &AFile) {
     AddFinding(TMPEGFindingKind::fkTruncated, FMPEGEnd, 0,
                QStringLiteral("File is truncated: %1 of %2 frames present").arg(StreamFrames).arg(HeaderFrames));
   if (HasFrames && Differs(HeaderFrames, StreamFrames, 1))
-    AddFinding(TMPEGFindingKind::fkVBRFrameCount, 0, 0,
-               QStringLiteral("VBR header frame count %1 differs from the stream's %2").arg(HeaderFrames).arg(StreamFrames));
+    AddFinding(
+        TMPEGFindingKind::fkVBRFrameCount, 0, 0,
+        QStringLiteral("VBR header frame count %1 differs from the stream's %2").arg(HeaderFrames).arg(StreamFrames));
   if (HasBytes && Differs(HeaderBytes, StreamBytes, quint64(std::max<qint64>(Longest, 1))))
-    AddFinding(TMPEGFindingKind::fkVBRByteCount, 0, 0,
-               QStringLiteral("VBR header byte count %1 differs from the stream's %2").arg(HeaderBytes).arg(StreamBytes));
+    AddFinding(
+        TMPEGFindingKind::fkVBRByteCount, 0, 0,
+        QStringLiteral("VBR header byte count %1 differs from the stream's %2").arg(HeaderBytes).arg(StreamBytes));
 
   // A run of damage that already cost a sync error is not counted twice.
   if (Truncated())

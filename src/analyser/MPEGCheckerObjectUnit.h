@@ -138,8 +138,15 @@ struct TMPEGFrame {
 };
 
 // Damage the frame chain shows beyond sync errors, each with where it lies and a text.
-enum class TMPEGFindingKind { fkTruncated, fkLastFrameCut, fkZeroStretch, fkGarbageStretch, fkTrailingJunk,
-                              fkVBRFrameCount, fkVBRByteCount };
+enum class TMPEGFindingKind {
+  fkTruncated,
+  fkLastFrameCut,
+  fkZeroStretch,
+  fkGarbageStretch,
+  fkTrailingJunk,
+  fkVBRFrameCount,
+  fkVBRByteCount
+};
 
 struct TMPEGFinding {
   TMPEGFindingKind Kind = TMPEGFindingKind::fkTruncated;

@@ -1,8 +1,8 @@
 #include "MPEGFileFactsUnit.h"
 
-#include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKAudioFileAPEv2TagUnit.h"
 #include "PMKAudioFileLyrics3v2TagUnit.h"
+#include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKAudioFileUnit.h"
 
 TMPEGFileFacts TMPEGFileFacts::Load(TPMKAudioFile &AAudioFile, const QString &AFilename) {

@@ -10,7 +10,9 @@
 namespace {
 
 // Version, layer and sampling rate: what every frame of one stream shares.
-bool SameStream(const quint8 *A, const quint8 *B) { return (A[1] & 0x1E) == (B[1] & 0x1E) && (A[2] & 0x0C) == (B[2] & 0x0C); }
+bool SameStream(const quint8 *A, const quint8 *B) {
+  return (A[1] & 0x1E) == (B[1] & 0x1E) && (A[2] & 0x0C) == (B[2] & 0x0C);
+}
 
 quint32 LengthOf(const quint8 *H) {
   if (!TPMKAudioFileMPEGFile::IsFrameHeader(H))
@@ -78,8 +80,8 @@ bool TMPEGFrameMap::Build(QIODevice &AFile, qint64 AStart, qint64 AEnd) {
   qint64 StretchZeros = 0;
   auto CloseStretch = [&](qint64 AAt) {
     if (StretchStart >= 0 && AAt > StretchStart)
-      Stretches.push_back({StretchStart, AAt - StretchStart, StretchZeros * 2 >= AAt - StretchStart,
-                           TMPEGStretchKind::skInner});
+      Stretches.push_back(
+          {StretchStart, AAt - StretchStart, StretchZeros * 2 >= AAt - StretchStart, TMPEGStretchKind::skInner});
     StretchStart = -1;
   };
   int FirstBitrate = -1;

@@ -55,8 +55,8 @@ private:
 };
 
 // A VBRI frame's counts and table rewritten in place: one entry per group of frames, each the
-// bytes of its group divided by the table's scale. Its frame count takes in its own frame. False (frame untouched) when the table the
-// frame has room for cannot hold the stream.
+// bytes of its group divided by the table's scale. Its frame count takes in its own frame. False (frame untouched) when
+// the table the frame has room for cannot hold the stream.
 bool PatchVBRI(QByteArray &AFrame, quint32 AFrames, quint32 ABytes, const std::vector<quint64> &AOffsets,
                quint64 AAudioEnd) {
   constexpr int T = 4 + 32;
@@ -162,8 +162,7 @@ bool TMPEGRepair::RepairStream(QIODevice &AIn, QIODevice &AOut, const TMPEGRepai
   // A damaged tag whose start is unknown lies in the bytes behind the last frame.
   const bool StripTag = ARepairs.BadTags && APlace.BadTag;
   const bool DropLead = ARepairs.LeadingJunk || ARepairs.DamagedFrames;
-  const bool DropTrail =
-      ARepairs.TrailingJunk || ARepairs.DamagedFrames || (StripTag && StreamEnd == AudioEnd);
+  const bool DropTrail = ARepairs.TrailingJunk || ARepairs.DamagedFrames || (StripTag && StreamEnd == AudioEnd);
 
   TPieces Out;
   Out.Copy(0, AudioStart, false);
@@ -297,7 +296,8 @@ bool TMPEGRepair::RepairStream(QIODevice &AIn, QIODevice &AOut, const TMPEGRepai
     HeaderAdded = true;
     Out.List()[HeaderPiece].Bytes = Header;
     Out.List()[HeaderPiece].Length = Header.size();
-    ADone.append(QStringLiteral("Added an Info frame: %1 frames, %2 bytes").arg(Frames).arg(Header.size() + AudioBytes));
+    ADone.append(
+        QStringLiteral("Added an Info frame: %1 frames, %2 bytes").arg(Frames).arg(Header.size() + AudioBytes));
   } else if (ARepairs.VBRHeader && ADone.isEmpty() && !ARepairs.LeadingJunk && !ARepairs.TrailingJunk &&
              !ARepairs.DamagedFrames && !ARepairs.BadTags) {
     SetError(AError, QStringLiteral("an Info frame is only added to a layer III stream"));
@@ -329,7 +329,8 @@ bool TMPEGRepair::RepairStream(QIODevice &AIn, QIODevice &AOut, const TMPEGRepai
     for (size_t I = 0; I < Offsets.size(); ++I)
       Shifted[I] = Offsets[I] + quint64(Header.size());
     if (!TPMKMPEGInfoFrame::Patch(Header, Map.HeaderTagOffset, Frames, quint32(TrueBytes),
-                                  TPMKMPEGInfoFrame::SeekTable(Shifted, quint64(Header.size()) + AudioSpan), MusicCRC) ||
+                                  TPMKMPEGInfoFrame::SeekTable(Shifted, quint64(Header.size()) + AudioSpan),
+                                  MusicCRC) ||
         !AOut.seek(HeaderAt) || AOut.write(Header) != Header.size() || !AOut.seek(AOut.size())) {
       SetError(AError, QStringLiteral("cannot rewrite the VBR header"));
       return false;

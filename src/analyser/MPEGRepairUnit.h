@@ -20,17 +20,17 @@ struct TMPEGRepairSet {
 
 // Where the parts of a file lie, as the audio file object finds them.
 struct TMPEGRepairPlace {
-  qint64 AudioStart = 0; // behind a leading ID3v2 tag
-  qint64 AudioEnd = 0;   // in front of the trailing tags that are kept
-  bool BadTag = false;   // a damaged APEv2 or Lyrics3v2 block ends at AudioEnd
+  qint64 AudioStart = 0;   // behind a leading ID3v2 tag
+  qint64 AudioEnd = 0;     // in front of the trailing tags that are kept
+  bool BadTag = false;     // a damaged APEv2 or Lyrics3v2 block ends at AudioEnd
   qint64 BadTagStart = -1; // where it starts; -1: unknown, it lies somewhere behind the last frame
 };
 
 struct TMPEGRepairOutcome {
-  bool Ok = false;      // nothing failed (Done may still be empty: nothing needed repair)
-  QString Error;        // why not, when not Ok
-  QStringList Done;     // what was changed, one text each
-  QString BackupName;   // the copy of the original, when one was made
+  bool Ok = false;    // nothing failed (Done may still be empty: nothing needed repair)
+  QString Error;      // why not, when not Ok
+  QStringList Done;   // what was changed, one text each
+  QString BackupName; // the copy of the original, when one was made
   qint64 OldSize = 0;
   qint64 NewSize = 0;
 };

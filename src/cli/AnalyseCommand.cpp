@@ -47,14 +47,14 @@ QString Line(const QString &AFile, const QString &APath, const TMPEGNode &N, con
   QString Text;
   QTextStream Out(&Text);
   if (TPMKClassHelper::IsFLACFile(APath)) {
-    Out << AFile << ": " << N.Verdict << "; FLAC test " << (N.HasFLACError ? QStringLiteral("failed") : QStringLiteral("passed"));
+    Out << AFile << ": " << N.Verdict << "; FLAC test "
+        << (N.HasFLACError ? QStringLiteral("failed") : QStringLiteral("passed"));
     if (N.HasFLACError)
       Out << " (" << N.FLACError << ", " << N.FLACState << ')';
   } else {
-    Out << AFile << ": " << N.Verdict << "; sync errors " << N.SyncErrors << "; bitrate " << N.Bitrate
-        << " kbps; VBR " << YesNo(N.VBRFile) << "; VBR without header " << YesNo(N.IsVBRButNotDetected)
-        << "; VBR header mismatch " << YesNo(AChecker.IncorrectVBR()) << "; broken Xing header "
-        << YesNo(N.BrokenXINGHeader);
+    Out << AFile << ": " << N.Verdict << "; sync errors " << N.SyncErrors << "; bitrate " << N.Bitrate << " kbps; VBR "
+        << YesNo(N.VBRFile) << "; VBR without header " << YesNo(N.IsVBRButNotDetected) << "; VBR header mismatch "
+        << YesNo(AChecker.IncorrectVBR()) << "; broken Xing header " << YesNo(N.BrokenXINGHeader);
     if (!N.Findings.isEmpty())
       Out << "; findings: " << N.Findings.join(QStringLiteral(" | "));
   }

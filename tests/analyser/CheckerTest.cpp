@@ -191,7 +191,8 @@ TEST_F(CheckerTest, ZeroRunsBetweenFramesAreStretches) {
   EXPECT_EQ(Checker.Findings()[0].Position, Offsets[50]);
   EXPECT_EQ(Checker.Findings()[0].Length, 1000);
   EXPECT_EQ(Checker.Findings()[1].Position, Offsets[120] + 1000);
-  EXPECT_EQ(Checker.Findings()[0].Text, QStringLiteral("Zero-filled stretch of 1000 bytes at offset %1").arg(Offsets[50]));
+  EXPECT_EQ(Checker.Findings()[0].Text,
+            QStringLiteral("Zero-filled stretch of 1000 bytes at offset %1").arg(Offsets[50]));
   EXPECT_EQ(Checker.Score(), 2);
   EXPECT_EQ(C.Verdict, QStringLiteral("Poor"));
   EXPECT_TRUE(C.Report.contains(QStringLiteral("<DamagedStretches value=\"2\"/>")));

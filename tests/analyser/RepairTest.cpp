@@ -128,9 +128,15 @@ std::vector<TDamage> Damages() {
          return B;
        },
        TMPEGFindingKind::fkGarbageStretch, "Garbage stretch of ", true, true},
-      {"trailing_junk", "vbr.mp3", [](const QByteArray &A) { return Cat({A, QByteArray(700, '\x55')}); },
+      {"trailing_junk", "vbr.mp3",
+       [](const QByteArray &A) {
+         return Cat({A, QByteArray(700, '\x55')});
+       },
        TMPEGFindingKind::fkTrailingJunk, "after the last frame", true, true},
-      {"trailing_zeros_before_id3v1", "vbr.mp3", [](const QByteArray &A) { return Cat({A, QByteArray(500, '\0'), ID3v1()}); },
+      {"trailing_zeros_before_id3v1", "vbr.mp3",
+       [](const QByteArray &A) {
+         return Cat({A, QByteArray(500, '\0'), ID3v1()});
+       },
        TMPEGFindingKind::fkTrailingJunk, "Junk of 500 bytes", true, true},
       {"wrong_vbr_frames", "vbr_long.mp3",
        [](const QByteArray &A) {
@@ -172,7 +178,8 @@ TEST_P(DamageTest, FoundAsMp3valFindsItAndRepaired) {
   }
   EXPECT_EQ(N.Quality != TQualityRating::qrGood, D.Worse) << N.Verdict.toStdString();
   EXPECT_TRUE(N.Report.contains(QStringLiteral("kind=\"%1\"").arg(TMPEGFinding::KindName(D.Finding))));
-  EXPECT_EQ(!Mp3valWarnings(Path).isEmpty(), D.Mp3valSees) << Mp3valWarnings(Path).join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(!Mp3valWarnings(Path).isEmpty(), D.Mp3valSees)
+      << Mp3valWarnings(Path).join(QLatin1Char('\n')).toStdString();
 
   const std::vector<QByteArray> Kept = AudioFrames(Path);
   const TMPEGRepairSet Needed = TMPEGRepair::Needed(N);
@@ -208,9 +215,9 @@ protected:
 TEST_F(RepairTest, CleanFilesHaveNoFindingsAndNothingToRepair) {
   // Every repair at once: a clean file stays byte for byte, except that a layer III stream
   // without a header frame gets one.
-  for (const auto &[Name, GetsHeader] : {std::pair{"cbr.mp3", false}, std::pair{"vbr_long.mp3", false},
-                                         std::pair{"cbr_notag.mp3", true}, std::pair{"mpeg2.mp3", false},
-                                         std::pair{"layer2.mp2", false}}) {
+  for (const auto &[Name, GetsHeader] :
+       {std::pair{"cbr.mp3", false}, std::pair{"vbr_long.mp3", false}, std::pair{"cbr_notag.mp3", true},
+        std::pair{"mpeg2.mp3", false}, std::pair{"layer2.mp2", false}}) {
     SCOPED_TRACE(Name);
     const QByteArray Original = Fx().Bytes(QLatin1String(Name));
     const QString Path = Fx().Write(QStringLiteral("clean_") + QLatin1String(Name), Original);

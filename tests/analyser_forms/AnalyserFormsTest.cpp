@@ -247,9 +247,8 @@ TEST_F(AnalyserFormTest, TasksWithoutEffectAreDisabledAndSaySo) {
   Form.AddFileCallback(Bad);
   Form.ScanFiles();
   Form.SelectRow(1);
-  for (const char *Name : {"RemovePicturesAction", "ApplyQualityAction", "ApplyQualityAllAction",
-                           "CopySelectedAction", "MoveSelectedAction", "OptionsAction", "PlayAction", "PauseAction",
-                           "StopAction"}) {
+  for (const char *Name : {"RemovePicturesAction", "ApplyQualityAction", "ApplyQualityAllAction", "CopySelectedAction",
+                           "MoveSelectedAction", "OptionsAction", "PlayAction", "PauseAction", "StopAction"}) {
     auto *A = Form.findChild<QAction *>(QLatin1String(Name));
     ASSERT_NE(A, nullptr) << Name;
     EXPECT_FALSE(A->isEnabled()) << Name;

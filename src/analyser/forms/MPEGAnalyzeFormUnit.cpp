@@ -303,9 +303,9 @@ void TMPEGAnalyzeForm::BuildWindow() {
   FTasksPanel = new QGroupBox(QStringLiteral("Recommended tasks"), Summary);
   FTasksPanel->setObjectName(QStringLiteral("TasksPanel"));
   auto *TL = new QVBoxLayout(FTasksPanel);
-  for (QAction *A : {FRemoveLeadingBytesAction, FRemoveTrailingBytesAction, FDropDamagedFramesAction,
-                     FCorrectVBRHeaderAction, FRemoveFileAction, FRemovePicturesAction, FRemoveAPEv2Action,
-                     FFixErrorsAction, FApplyQualityAction}) {
+  for (QAction *A :
+       {FRemoveLeadingBytesAction, FRemoveTrailingBytesAction, FDropDamagedFramesAction, FCorrectVBRHeaderAction,
+        FRemoveFileAction, FRemovePicturesAction, FRemoveAPEv2Action, FFixErrorsAction, FApplyQualityAction}) {
     auto *B = new QPushButton(FTasksPanel);
     B->setObjectName(A->objectName() + QStringLiteral("Button"));
     // A task shows when the file needs it; the button carries the action's state and tooltip.
@@ -638,8 +638,8 @@ void TMPEGAnalyzeForm::UpdateDetails() {
   FTasksPanel->show();
   SetRecommended(FRemoveAPEv2Action, N.BadAPE || N.BadLyrics3);
   FSaveReportAction->setEnabled(true);
-  const bool CorrectVBR = !NoFrames && (N.CBRButVBR || N.BrokenXINGHeader || N.IsVBRButNotDetected ||
-                                        N.VBRCountMismatch || N.Truncated);
+  const bool CorrectVBR =
+      !NoFrames && (N.CBRButVBR || N.BrokenXINGHeader || N.IsVBRButNotDetected || N.VBRCountMismatch || N.Truncated);
   const TMPEGRepairSet Needed = TMPEGRepair::Needed(N);
   SetRecommended(FRemoveTrailingBytesAction, !NoFrames && Needed.TrailingJunk);
   SetRecommended(FDropDamagedFramesAction, !NoFrames && Needed.DamagedFrames);
@@ -844,8 +844,8 @@ void TMPEGAnalyzeForm::RepairFiles(const TMPEGRepairSet &ARepairs, bool AOnlyNee
       N = Item->Item;
       Verdict = N.Verdict;
     } catch (const std::exception &E) {
-      Failures.append(Name + QStringLiteral(": repaired, but not analysed again (") +
-                      QString::fromLocal8Bit(E.what()) + QLatin1Char(')'));
+      Failures.append(Name + QStringLiteral(": repaired, but not analysed again (") + QString::fromLocal8Bit(E.what()) +
+                      QLatin1Char(')'));
     }
     QString Line = Name + QStringLiteral(": ") + R.Done.join(QStringLiteral("; "));
     if (!R.BackupName.isEmpty())
