@@ -108,12 +108,7 @@ const std::array<TRates, 1024> &RateTable() {
       TRates &R = T[size_t(Key)];
       R.Bitrate = int(TPMKAudioFileMPEGFile::GetBitrate(F));
       R.SampleRate = int(TPMKAudioFileMPEGFile::GetSampleRate(F));
-      switch (F.LayerID) {
-      case 3: R.SamplesPerFrame = 384; break;
-      case 2: R.SamplesPerFrame = 1152; break;
-      case 1: R.SamplesPerFrame = F.VersionID == 3 ? 1152 : 576; break;
-      default: R.SamplesPerFrame = 0; break;
-      }
+      R.SamplesPerFrame = TPMKAudioFileMPEGFile::GetSamplesPerFrame(F);
       if (R.SampleRate == 0)
         continue;
       // Layer I counts in four-byte slots: 12 slots per kbit/s and kHz.

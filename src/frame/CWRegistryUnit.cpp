@@ -113,6 +113,7 @@ TCWRegistryUnit::TCWRegistryUnit(const QString &AOptionsFilename) : FOptionsFile
   I("InsertSilenceSeconds", 0);
   B("GenerateCueFile", true);
   B("WarnMixedFileModes", true);
+  B("ConvertSources", false);
   I("SPWRightSidebarWidth", 236);
   B("CapitalizeWords", true);
   S("SW_TempPath", Temp);

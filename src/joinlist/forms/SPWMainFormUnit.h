@@ -143,6 +143,7 @@ public:
   QLabel *ActiveEncoderSettingsLabel;
   QCheckBox *PostAnalyseCheckBox;
   QCheckBox *GenerateCueCheckBox;
+  QCheckBox *ConvertSourcesCheckBox;
   QGroupBox *RSBPanel;
   QLineEdit *TitleEdit, *ArtistEdit, *AlbumEdit, *GenreEdit, *CommentEdit;
   TPMKSpinEditXP *YearPMKSpinEditXP, *TrackPMKSpinEditXP;
