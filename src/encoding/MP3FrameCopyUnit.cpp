@@ -3,6 +3,7 @@
 
 #include "MPEGCheckerObjectUnit.h"
 #include "PMKAudioFileUnit.h"
+#include "PMKMPEGInfoFrameUnit.h"
 #include "SWSafeFileUnit.h"
 
 #include <QFileInfo>
@@ -313,34 +314,6 @@ int TMP3FrameCopy::DroppableTail(const TMP3CopySource &ASource, int ASamplesPerF
   return int(std::min<qint64>(Whole, qint64(ASource.Frames.size()) - 1));
 }
 
-quint16 TMP3FrameCopy::LAMECrc(const quint8 *AData, qint64 ASize, quint16 ACrc) {
-  // Eight bytes a step (slicing by eight): the music CRC covers every byte of the join.
-  using TTables = std::array<std::array<quint16, 256>, 8>;
-  static const TTables Tables = [] {
-    TTables T{};
-    for (int I = 0; I < 256; ++I) {
-      quint16 C = quint16(I);
-      for (int B = 0; B < 8; ++B)
-        C = (C & 1) ? quint16((C >> 1) ^ 0xA001) : quint16(C >> 1);
-      T[0][size_t(I)] = C;
-    }
-    for (size_t K = 1; K < 8; ++K)
-      for (size_t I = 0; I < 256; ++I)
-        T[K][I] = quint16((T[K - 1][I] >> 8) ^ T[0][T[K - 1][I] & 0xFF]);
-    return T;
-  }();
-  qint64 I = 0;
-  for (; I + 8 <= ASize; I += 8) {
-    const quint8 *B = AData + I;
-    const quint16 C = quint16(ACrc ^ (B[0] | (B[1] << 8)));
-    ACrc = quint16(Tables[7][C & 0xFF] ^ Tables[6][C >> 8] ^ Tables[5][B[2]] ^ Tables[4][B[3]] ^ Tables[3][B[4]] ^
-                   Tables[2][B[5]] ^ Tables[1][B[6]] ^ Tables[0][B[7]]);
-  }
-  for (; I < ASize; ++I)
-    ACrc = quint16((ACrc >> 8) ^ Tables[0][(ACrc ^ AData[I]) & 0xFF]);
-  return ACrc;
-}
-
 // ---------------------------------------------------------------------------------------------
 // TMP3FrameWriter
 
@@ -415,7 +388,7 @@ void TMP3FrameWriter::CountFrame(const quint8 *AFrame, quint32 ASize) {
     FConstantBitrate = false;
   FBytes += ASize;
   FFrameEnds.push_back(FBytes);
-  FMusicCrc = TMP3FrameCopy::LAMECrc(AFrame, ASize, FMusicCrc);
+  FMusicCrc = TPMKMPEGInfoFrame::CRC16(AFrame, ASize, FMusicCrc);
 }
 
 bool TMP3FrameWriter::AppendSource(const QString &AFilename, const TMP3CopySource &ASource, int ADropTail,
@@ -509,12 +482,12 @@ bool TMP3FrameWriter::Finish(bool AHasDelays, int ADelay, int APadding, const QB
   const qint64 Total = FTagFrameSize + FBytes;
   qToBigEndian<quint32>(quint32(std::min<qint64>(N, 0xFFFFFFFF)), X + 8);
   qToBigEndian<quint32>(quint32(std::min<qint64>(Total, 0xFFFFFFFF)), X + 12);
-  // Entry i: where the frame at i per cent of the playing time starts, in 256ths of the stream.
-  for (int I = 0; I < 100; ++I) {
-    const qint64 Frame0 = N * I / 100;
-    const qint64 Offset = FTagFrameSize + (Frame0 == 0 ? 0 : FFrameEnds[size_t(Frame0 - 1)]);
-    X[16 + I] = quint8(std::min<qint64>(255, Total > 0 ? Offset * 256 / Total : 0));
-  }
+  // The audio frames' offsets from the start of this frame.
+  std::vector<quint64> Offsets(static_cast<size_t>(N));
+  for (qint64 I = 0; I < N; ++I)
+    Offsets[size_t(I)] = quint64(FTagFrameSize + (I == 0 ? 0 : FFrameEnds[size_t(I - 1)]));
+  const TPMKMPEGInfoFrame::TSeekTable Table = TPMKMPEGInfoFrame::SeekTable(Offsets, quint64(Total));
+  std::memcpy(X + 16, Table.data(), Table.size());
   qToBigEndian<quint32>(AQuality, X + 116);
 
   quint8 *L = X + XingSize;
@@ -534,7 +507,7 @@ bool TMP3FrameWriter::Finish(bool AHasDelays, int ADelay, int APadding, const QB
   qToBigEndian<quint32>(quint32(std::min<qint64>(Total, 0xFFFFFFFF)), L + 28);
   qToBigEndian<quint16>(FMusicCrc, L + 32);
   // The tag's own CRC covers the frame up to it.
-  qToBigEndian<quint16>(TMP3FrameCopy::LAMECrc(B, (L + 34) - B), L + 34);
+  qToBigEndian<quint16>(TPMKMPEGInfoFrame::CRC16(B, (L + 34) - B), L + 34);
 
   if (!FFile.seek(0) || !Write(Frame.constData(), Frame.size(), AError))
     return false;

@@ -69,9 +69,6 @@ public:
   // A decoder delays its output by this many samples; decoders that read the LAME tag count
   // it in with the encoder delay.
   static constexpr int DecoderDelay = 529;
-
-  // CRC-16 as the LAME tag keeps it (reflected 0x8005, from 0).
-  static quint16 LAMECrc(const quint8 *AData, qint64 ASize, quint16 ACrc = 0);
 };
 
 // Writes one joined stream: room for its Xing/Info frame, the sources' frames and silent

@@ -1,5 +1,6 @@
 // The frame walk of a join without re-encoding, on streams made here byte by byte.
 #include "MP3FrameCopyUnit.h"
+#include "PMKMPEGInfoFrameUnit.h"
 #include "QtPrinters.h"
 
 #include <QFile>
@@ -100,8 +101,8 @@ TEST_F(FrameWalk, TagsJunkAndTheSourcesOwnInfoFrameAreLeftOut) {
   EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(L), 9), QByteArray("LAME3.100"));
   EXPECT_EQ((L[21] << 4) | (L[22] >> 4), 576);
   EXPECT_EQ(((L[22] & 15) << 8) | L[23], 900);
-  EXPECT_EQ(qFromBigEndian<quint16>(L + 34), TMP3FrameCopy::LAMECrc(B, (L + 34) - B));
-  EXPECT_EQ(qFromBigEndian<quint16>(L + 32), TMP3FrameCopy::LAMECrc(B + 417, 417 * 6));
+  EXPECT_EQ(qFromBigEndian<quint16>(L + 34), TPMKMPEGInfoFrame::CRC16(B, (L + 34) - B));
+  EXPECT_EQ(qFromBigEndian<quint16>(L + 32), TPMKMPEGInfoFrame::CRC16(B + 417, 417 * 6));
   // The seek table rises with the frames: entry 50 lies half way through them.
   EXPECT_EQ(X[16], 256 * 417 / (417 * 7));
   EXPECT_EQ(X[16 + 50], 256 * (417 * 4) / (417 * 7));
@@ -183,14 +184,14 @@ TEST_F(FrameWalk, WhatIsNotAStreamOfFramesIsRefused) {
             Dir.filePath(QStringLiteral("text")) + QStringLiteral(" is not MPEG audio."));
 }
 
-TEST(MP3FrameCopy, LAMECrcIsCrc16Arc) {
+TEST(MP3FrameCopy, TheLAMETagChecksumIsCrc16Arc) {
   // The check value of CRC-16/ARC, in one piece and in pieces of every length.
   const QByteArray Text("123456789123456789");
   const auto *B = reinterpret_cast<const quint8 *>(Text.constData());
-  EXPECT_EQ(TMP3FrameCopy::LAMECrc(B, 9), 0xBB3D);
-  const quint16 Whole = TMP3FrameCopy::LAMECrc(B, Text.size());
+  EXPECT_EQ(TPMKMPEGInfoFrame::CRC16(B, 9), 0xBB3D);
+  const quint16 Whole = TPMKMPEGInfoFrame::CRC16(B, Text.size());
   for (int Split = 0; Split <= Text.size(); ++Split)
-    EXPECT_EQ(TMP3FrameCopy::LAMECrc(B + Split, Text.size() - Split, TMP3FrameCopy::LAMECrc(B, Split)), Whole);
+    EXPECT_EQ(TPMKMPEGInfoFrame::CRC16(B + Split, Text.size() - Split, TPMKMPEGInfoFrame::CRC16(B, Split)), Whole);
 }
 
 } // namespace

@@ -101,18 +101,30 @@ bool TPMKMPEGInfoFrame::Patch(QByteArray &AFrame, int ATagOffset, quint32 AFrame
 }
 
 quint16 TPMKMPEGInfoFrame::CRC16(const quint8 *AData, qsizetype ALength, quint16 ACRC) {
-  static const std::array<quint16, 256> Table = [] {
-    std::array<quint16, 256> T{};
-    for (quint32 I = 0; I < 256; ++I) {
-      quint32 C = I;
+  // Eight bytes a step (slicing by eight): a join's music checksum covers every byte it copies.
+  using TTables = std::array<std::array<quint16, 256>, 8>;
+  static const TTables Tables = [] {
+    TTables T{};
+    for (int I = 0; I < 256; ++I) {
+      quint16 C = quint16(I);
       for (int B = 0; B < 8; ++B)
-        C = (C & 1) ? (C >> 1) ^ 0xA001 : C >> 1;
-      T[I] = quint16(C);
+        C = (C & 1) ? quint16((C >> 1) ^ 0xA001) : quint16(C >> 1);
+      T[0][size_t(I)] = C;
     }
+    for (size_t K = 1; K < 8; ++K)
+      for (size_t I = 0; I < 256; ++I)
+        T[K][I] = quint16((T[K - 1][I] >> 8) ^ T[0][T[K - 1][I] & 0xFF]);
     return T;
   }();
   quint16 CRC = ACRC;
-  for (qsizetype I = 0; I < ALength; ++I)
-    CRC = quint16((CRC >> 8) ^ Table[(CRC ^ AData[I]) & 0xFF]);
+  qsizetype I = 0;
+  for (; I + 8 <= ALength; I += 8) {
+    const quint8 *B = AData + I;
+    const quint16 C = quint16(CRC ^ (B[0] | (B[1] << 8)));
+    CRC = quint16(Tables[7][C & 0xFF] ^ Tables[6][C >> 8] ^ Tables[5][B[2]] ^ Tables[4][B[3]] ^ Tables[3][B[4]] ^
+                  Tables[2][B[5]] ^ Tables[1][B[6]] ^ Tables[0][B[7]]);
+  }
+  for (; I < ALength; ++I)
+    CRC = quint16((CRC >> 8) ^ Tables[0][(CRC ^ AData[I]) & 0xFF]);
   return CRC;
 }
