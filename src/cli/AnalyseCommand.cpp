@@ -125,14 +125,20 @@ int RunAnalyseCommand(const QStringList &AArgs) {
       continue;
     }
     std::unique_ptr<TMPEGAnalyzeItem> Result;
-    try {
-      Result = TMP3AnalyzeThread::AnalyseFile(Checker, Path, Settings, Histograms);
-    } catch (const std::exception &E) {
-      Out << File << ": error: " << QString::fromLocal8Bit(E.what()) << '\n';
-      AllGood = false;
+    // Analyses the file and prints its line; false, said, when the analysis failed.
+    const auto Analyse = [&] {
+      try {
+        Result = TMP3AnalyzeThread::AnalyseFile(Checker, Path, Settings, Histograms);
+      } catch (const std::exception &E) {
+        Out << File << ": error: " << QString::fromLocal8Bit(E.what()) << '\n';
+        AllGood = false;
+        return false;
+      }
+      Out << Line(File, Path, Result->Item, Checker) << '\n';
+      return true;
+    };
+    if (!Analyse())
       continue;
-    }
-    Out << Line(File, Path, Result->Item, Checker) << '\n';
     if (Repair && Settings.Analysable(Path) == TAnalysable::anMPEG) {
       const TMPEGRepairSet Needed = TMPEGRepair::Needed(Result->Item);
       if (Needed.Any()) {
@@ -147,14 +153,8 @@ int RunAnalyseCommand(const QStringList &AArgs) {
           if (!R.BackupName.isEmpty())
             Out << "; backup " << TCliFiles::Global().Shown(R.BackupName);
           Out << '\n';
-          try {
-            Result = TMP3AnalyzeThread::AnalyseFile(Checker, Path, Settings, Histograms);
-          } catch (const std::exception &E) {
-            Out << File << ": error: " << QString::fromLocal8Bit(E.what()) << '\n';
-            AllGood = false;
+          if (!Analyse())
             continue;
-          }
-          Out << Line(File, Path, Result->Item, Checker) << '\n';
         }
       }
     }
