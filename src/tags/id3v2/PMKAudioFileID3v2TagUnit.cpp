@@ -1032,7 +1032,8 @@ void TPMKAudioFileID3v2TagClass::SetChapters(const TPMKChapterList &AChapters) {
   for (size_t I = 0; I < AChapters.size(); ++I) {
     const TPMKChapter &C = AChapters[I];
     auto F = std::make_unique<TPMKID3v2CHAPField>();
-    Ids.push_back("chp" + QByteArray::number(qulonglong(I)));
+    // Padded, so that the identifiers sort as the chapters do.
+    Ids.push_back("chp" + QByteArray::number(qulonglong(I)).rightJustified(3, '0'));
     F->SetElementID(Ids.back());
     const auto Ms = [](qint64 AValue) { return quint32(std::clamp<qint64>(AValue, 0, 0xFFFFFFFE)); };
     F->SetTimes(Ms(C.StartMs()), Ms(C.EndMs()));
