@@ -503,12 +503,24 @@ bool TM4AChapters::Write(const QString &AFilename, const TPMKChapterList &AChapt
   if (!Replace.Open(&Error))
     return Fail(AError, Error);
   QFile Source(Replace.Target());
-  const auto Refuse = [&](const QString &AText) {
+  if (!Source.open(QIODevice::ReadOnly)) {
     Replace.Discard();
-    return Fail(AError, QStringLiteral("%1 (%2)").arg(AText, AFilename));
-  };
-  if (!Source.open(QIODevice::ReadOnly))
-    return Refuse(QStringLiteral("Cannot open the file: %1").arg(Source.errorString()));
+    return Fail(AError, QStringLiteral("Cannot open %1: %2").arg(AFilename, Source.errorString()));
+  }
+  if (!Rewrite(Source, Replace.File(), AChapters, &Error)) {
+    Replace.Discard();
+    return Fail(AError, QStringLiteral("%1 (%2)").arg(Error, AFilename));
+  }
+  Source.close();
+  return Replace.Commit(AError);
+}
+
+bool TM4AChapters::Rewrite(QIODevice &ASource, QIODevice &ADest, const TPMKChapterList &AChapters,
+                           QString *AError) {
+  QIODevice &Source = ASource;
+  QIODevice &Dest = ADest;
+  QString Error;
+  const auto Refuse = [&](const QString &AText) { return Fail(AError, AText); };
   TM4AFile File;
   File.SetLoadSTCO(true);
   TNode Movie;
@@ -631,7 +643,6 @@ bool TM4AChapters::Write(const QString &AFilename, const TPMKChapterList &AChapt
   }
   const QByteArray NewMovie = Serialize(Movie);
 
-  QIODevice &Dest = Replace.File();
   const auto Copy = [&](quint64 AFrom, quint64 ATo) {
     if (!Source.seek(qint64(AFrom)))
       return false;
@@ -662,8 +673,5 @@ bool TM4AChapters::Write(const QString &AFilename, const TPMKChapterList &AChapt
   bool Same = Check.Exists() && !Check.Damaged() && Back.size() == AChapters.size();
   for (size_t I = 0; Same && I < Back.size(); ++I)
     Same = Back[I].Title == QString::fromUtf8(AChapters[I].Title.toUtf8().left(0xFFFF));
-  if (!Same)
-    return Refuse(QStringLiteral("The rewritten file did not read back as written"));
-  Source.close();
-  return Replace.Commit(AError);
+  return Same || Refuse(QStringLiteral("The rewritten file did not read back as written"));
 }

@@ -22,6 +22,10 @@ public:
   // Replaces the file's chapters (an empty list removes them) through TSWSafeReplace; false
   // with the reason when the file was left as it was.
   [[nodiscard]] static bool Write(const QString &AFilename, const TPMKChapterList &AChapters, QString *AError);
+  // The rewrite itself: ASource as it is, into ADest (empty, open for reading and writing) with
+  // AChapters in place of its chapters. Checks what it wrote by reading it back.
+  [[nodiscard]] static bool Rewrite(QIODevice &ASource, QIODevice &ADest, const TPMKChapterList &AChapters,
+                                    QString *AError);
   // The chapter list holds at most this many chapters (its count is one byte); the chapter
   // track holds them all.
   static constexpr int MaxListChapters = 255;
