@@ -307,6 +307,8 @@ std::vector<TExaminerGroup> TTagExaminer::Examine(const QString &AFilename) cons
     }
     if (Tags.M4A)
       Add(true, "M4A", QStringLiteral("M4A/QuickTime"), M4AItems(*File.M4AIterator()));
+    else
+      Add(Tags.WAV, "WAV", QStringLiteral("WAVE/RIFF"), WAVEItems(*File.WAVEIterator()));
     // MPEG-4 chapters stand beside the item list, in their own atoms.
     if (File.ActiveFileType() == TPMKAudioFileFileTypes::aftM4A) {
       std::vector<TExaminerItem> Chapters;
@@ -314,10 +316,9 @@ std::vector<TExaminerGroup> TTagExaminer::Examine(const QString &AFilename) cons
       for (size_t I = 0; I < List.size(); ++I)
         Chapters.push_back({QStringLiteral("chap %1").arg(I + 1, 3, 10, QLatin1Char('0')), List[I].Title,
                             ChapterTimes(List[I].Start, List[I].End), K::ekText});
-      Add(!Chapters.empty(), "M4AChapters", QStringLiteral("M4A chapters"), std::move(Chapters));
+      const bool Any = !Chapters.empty();
+      Add(Any, "M4AChapters", QStringLiteral("M4A chapters"), std::move(Chapters));
     }
-    else
-      Add(Tags.WAV, "WAV", QStringLiteral("WAVE/RIFF"), WAVEItems(*File.WAVEIterator()));
   }
   for (TExaminerGroup &G : Groups)
     SortItems(G.Items);
