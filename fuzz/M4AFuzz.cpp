@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
   QByteArray ChapterOut;
   QBuffer ChapterDest(&ChapterOut);
   ChapterDest.open(QIODevice::ReadWrite);
-  (void)TM4AChapters::Rewrite(Source, ChapterDest, Chapters.empty() ? TPMKChapterList{{0, 10'000'000, QStringLiteral("fuzz")}} : Chapters,
-                              &Error);
+  const TPMKChapterList Some = {{0, 10'000'000, QStringLiteral("fuzz")}};
+  (void)TM4AChapters::Rewrite(Source, ChapterDest, Chapters.empty() ? Some : Chapters, &Error);
   return 0;
 }

@@ -2,8 +2,8 @@
 
 #include "CueCreatorUnit.h"
 #include "MPEGAnalyserThreadUnit.h"
-#include "PMKAudioFileChaptersUnit.h"
 #include "MPEGCheckerObjectUnit.h"
+#include "PMKAudioFileChaptersUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWGlobalUnit.h"
@@ -69,8 +69,8 @@ int TJoinReport::ExitStatus() const {
   if (!ResultWritten)
     return 2;
   const bool Missing = Joined < Total || (TagsRequested && !TagsWritten) || (CueRequested && !CueWritten) ||
-                       (ChaptersRequested && !ChaptersWritten) ||
-                       Analysis == TJoinAnalysis::jaErrors || Analysis == TJoinAnalysis::jaFailed;
+                       (ChaptersRequested && !ChaptersWritten) || Analysis == TJoinAnalysis::jaErrors ||
+                       Analysis == TJoinAnalysis::jaFailed;
   return Missing ? 1 : 0;
 }
 

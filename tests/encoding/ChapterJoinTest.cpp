@@ -55,16 +55,18 @@ protected:
     R.Err = QString::fromUtf8(P.readAllStandardError());
     return R;
   }
-  TRun Cli(const QStringList &AArgs) { return Exec(QCoreApplication::applicationDirPath() + S("/splicewell-cli"), AArgs); }
+  TRun Cli(const QStringList &AArgs) {
+    return Exec(QCoreApplication::applicationDirPath() + S("/splicewell-cli"), AArgs);
+  }
   TRun Join(const QStringList &AArgs) {
     return Cli(QStringList{S("join"), S("--set"), S("SW_TempPath=") + Temp.path() + S("/")} + AArgs);
   }
   // A source made by ffmpeg from a tone, with these ffmpeg arguments before its name.
   void Source(const QString &AName, double ASeconds, const QStringList &AArgs = {}) {
-    const TRun R = Exec(S("ffmpeg"), QStringList{S("-v"), S("error"), S("-f"), S("lavfi"), S("-i"),
-                                                 S("sine=frequency=500:sample_rate=44100:duration=") +
-                                                     QString::number(ASeconds)} +
-                                         AArgs + S("-ac 2 -y").split(QLatin1Char(' ')) + QStringList{AName});
+    const TRun R =
+        Exec(S("ffmpeg"), QStringList{S("-v"), S("error"), S("-f"), S("lavfi"), S("-i"),
+                                      S("sine=frequency=500:sample_rate=44100:duration=") + QString::number(ASeconds)} +
+                              AArgs + S("-ac 2 -y").split(QLatin1Char(' ')) + QStringList{AName});
     ASSERT_EQ(R.Status, 0) << R.Err.toStdString();
   }
   QJsonArray FfprobeChapters(const QString &AName) {
@@ -72,7 +74,9 @@ protected:
     EXPECT_EQ(R.Status, 0) << R.Err.toStdString();
     return QJsonDocument::fromJson(R.Out.toUtf8()).object().value(S("chapters")).toArray();
   }
-  static double Start(const QJsonValue &AChapter) { return AChapter.toObject().value(S("start_time")).toString().toDouble(); }
+  static double Start(const QJsonValue &AChapter) {
+    return AChapter.toObject().value(S("start_time")).toString().toDouble();
+  }
   static QString Title(const QJsonValue &AChapter) {
     return AChapter.toObject().value(S("tags")).toObject().value(S("title")).toString();
   }
@@ -213,7 +217,8 @@ TEST_F(ChapterJoin, SourcesKeepTheirOwnChaptersWhenAsked) {
              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=600\nEND=1200\ntitle=Hauptteil\n");
   Meta.close();
   for (const char *Name : {"book.m4b", "book.mp3"})
-    Source(S(Name), 1.2, {S("-f"), S("ffmetadata"), S("-i"), S("chapters.txt"), S("-map"), S("0"), S("-map_chapters"), S("1")});
+    Source(S(Name), 1.2,
+           {S("-f"), S("ffmetadata"), S("-i"), S("chapters.txt"), S("-map"), S("0"), S("-map_chapters"), S("1")});
   ASSERT_TRUE(WriteWave(Work.filePath(S("between.wav")), 0.5, Rate, 2));
   const QStringList Sources{S("book.m4b"), S("between.wav"), S("book.mp3")};
   const std::vector<double> At = ExpectedStarts(Sources, 0);

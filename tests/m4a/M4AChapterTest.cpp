@@ -89,7 +89,13 @@ TEST_P(M4AChapterWrite, ChaptersInTheirAtomsAndEveryChunkWhereItWas) {
 
   // A tag write moves the chapter track's titles with everything else.
   ASSERT_TRUE(TM4ATagWriter::UpdateTag(
-      Name, [](TM4ATag &ATag) { ATag.SetContentByKey("\xA9" "nam", QString(900, QLatin1Char('n'))); }, &Error))
+      Name,
+      [](TM4ATag &ATag) {
+        ATag.SetContentByKey("\xA9"
+                             "nam",
+                             QString(900, QLatin1Char('n')));
+      },
+      &Error))
       << Error.toStdString();
   ExpectChapters(TM4AChapters::Read(Name), Chapters);
   ExpectChunksInPlace(Before, ReadAll(Name));
@@ -114,14 +120,14 @@ TLayout Layout(bool AMovieFirst, bool ACo64, bool ALarge, TUserData AUserData, i
   return L;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, M4AChapterWrite,
-    ::testing::Values(TCase{"MovieFirst", Layout(true, false, false, TUserData::Meta)},
-                      TCase{"MovieLast", Layout(false, false, false, TUserData::Meta)},
-                      TCase{"NoUserData", Layout(true, false, false, TUserData::None)},
-                      TCase{"Co64AndLargeHeaders", Layout(true, true, true, TUserData::Meta)},
-                      TCase{"TwoTracksMovieLast", Layout(false, false, false, TUserData::Empty, 2)}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, M4AChapterWrite,
+                         ::testing::Values(TCase{"MovieFirst", Layout(true, false, false, TUserData::Meta)},
+                                           TCase{"MovieLast", Layout(false, false, false, TUserData::Meta)},
+                                           TCase{"NoUserData", Layout(true, false, false, TUserData::None)},
+                                           TCase{"Co64AndLargeHeaders", Layout(true, true, true, TUserData::Meta)},
+                                           TCase{"TwoTracksMovieLast",
+                                                 Layout(false, false, false, TUserData::Empty, 2)}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(M4AChapterRefusal, FragmentedDamagedAndNotMPEG4FilesStayAsTheyWere) {
   QTemporaryDir Dir;
@@ -148,7 +154,8 @@ TEST(M4AChapterList, ReadWhenThereIsNoChapterTrack) {
       FullAtom("chpl", U32(0) + QByteArray(1, 2) + Entry(0, "One") + Entry(30'000'000, "Two"), 0x01000000);
   const QByteArray V0 = FullAtom("chpl", QByteArray(1, 1) + Entry(5'000'000, "Only"));
   for (const auto &[List, Expected] :
-       {std::pair{V1, TPMKChapterList{{0, 30'000'000, QStringLiteral("One")}, {30'000'000, 100'000'000, QStringLiteral("Two")}}},
+       {std::pair{V1, TPMKChapterList{{0, 30'000'000, QStringLiteral("One")},
+                                      {30'000'000, 100'000'000, QStringLiteral("Two")}}},
         std::pair{V0, TPMKChapterList{{5'000'000, 100'000'000, QStringLiteral("Only")}}}}) {
     QByteArray File = Build(Layout(false, false, false, TUserData::Empty));
     const qsizetype UserData = File.indexOf("udta") - 4;

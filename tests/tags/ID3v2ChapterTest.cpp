@@ -197,9 +197,9 @@ TEST(ID3v2ChaptersDamaged, CutShortOrOverlongFramesAreDroppedOrCut) {
   // Times cut short: no chapter.
   const QByteArray Short = Frame("CHAP", QByteArray("c1\0", 3) + BigEndian(0) + BigEndian(1000));
   // An embedded frame that claims more than the chapter holds: the chapter, without it.
-  const QByteArray Overlong = Frame("CHAP", QByteArray("c2\0", 3) + BigEndian(1000) + BigEndian(2000) +
-                                                BigEndian(0xFFFFFFFF) + BigEndian(0xFFFFFFFF) + "TIT2" +
-                                                BigEndian(5000) + QByteArray(2, '\0') + Latin1Text("x"));
+  const QByteArray Overlong =
+      Frame("CHAP", QByteArray("c2\0", 3) + BigEndian(1000) + BigEndian(2000) + BigEndian(0xFFFFFFFF) +
+                        BigEndian(0xFFFFFFFF) + "TIT2" + BigEndian(5000) + QByteArray(2, '\0') + Latin1Text("x"));
   // A table whose count claims more entries than there are.
   const QByteArray Toc = Frame("CTOC", QByteArray("toc\0", 4) + char(3) + char(200) + QByteArray("c2\0", 3));
   TPMKAudioFileID3v2TagClass Read;

@@ -25,7 +25,9 @@ bool Fail(QString *AError, const QString &AText) {
   return false;
 }
 
-quint64 Get(QByteArrayView AData, qsizetype AOffset, int ACount) { return TM4AHelper::GetBytes(AData, AOffset, ACount); }
+quint64 Get(QByteArrayView AData, qsizetype AOffset, int ACount) {
+  return TM4AHelper::GetBytes(AData, AOffset, ACount);
+}
 
 void Put(QByteArray &AOut, quint64 AValue, int AWidth) {
   for (int I = AWidth - 1; I >= 0; --I)
@@ -388,7 +390,8 @@ TNode ChapterTrack(quint32 AID, quint32 AScale, quint32 AMovieScale, const TPMKC
   for (const TPMKChapter &C : AChapters)
     Starts.push_back(quint64(std::max<qint64>(0, TPMKChapter::ToScale(C.Start, AScale))));
   Starts.front() = 0;
-  const quint64 EndTime = std::max<quint64>(Starts.back() + 1, quint64(std::max<qint64>(0, TPMKChapter::ToScale(AChapters.back().End, AScale))));
+  const quint64 EndTime = std::max<quint64>(
+      Starts.back() + 1, quint64(std::max<qint64>(0, TPMKChapter::ToScale(AChapters.back().End, AScale))));
   QByteArray Stts = FullBody(0, 0);
   Put(Stts, AChapters.size(), 4);
   for (size_t I = 0; I < Starts.size(); ++I) {
@@ -457,12 +460,13 @@ TNode ChapterTrack(quint32 AID, quint32 AScale, quint32 AMovieScale, const TPMKC
   Dref.append("url ");
   Put(Dref, 1, 4); // the data is in this file
 
-  return Box("trak", {Leaf("tkhd", Tkhd),
-                      Box("mdia", {Leaf("mdhd", Mdhd), Leaf("hdlr", Hdlr),
-                                   Box("minf", {Leaf("gmhd", Serialize(Leaf("gmin", Gmin)) + Serialize(Leaf("text", Text))), Box("dinf", {Leaf("dref", Dref)}),
-                                                Box("stbl", {Leaf("stsd", Description), Leaf("stts", Stts),
-                                                             Leaf("stsc", Stsc), Leaf("stsz", Stsz),
-                                                             Leaf(Wide ? "co64" : "stco", Offsets)})})})});
+  return Box("trak",
+             {Leaf("tkhd", Tkhd),
+              Box("mdia", {Leaf("mdhd", Mdhd), Leaf("hdlr", Hdlr),
+                           Box("minf", {Leaf("gmhd", Serialize(Leaf("gmin", Gmin)) + Serialize(Leaf("text", Text))),
+                                        Box("dinf", {Leaf("dref", Dref)}),
+                                        Box("stbl", {Leaf("stsd", Description), Leaf("stts", Stts), Leaf("stsc", Stsc),
+                                                     Leaf("stsz", Stsz), Leaf(Wide ? "co64" : "stco", Offsets)})})})});
 }
 
 } // namespace
@@ -515,8 +519,7 @@ bool TM4AChapters::Write(const QString &AFilename, const TPMKChapterList &AChapt
   return Replace.Commit(AError);
 }
 
-bool TM4AChapters::Rewrite(QIODevice &ASource, QIODevice &ADest, const TPMKChapterList &AChapters,
-                           QString *AError) {
+bool TM4AChapters::Rewrite(QIODevice &ASource, QIODevice &ADest, const TPMKChapterList &AChapters, QString *AError) {
   QIODevice &Source = ASource;
   QIODevice &Dest = ADest;
   QString Error;

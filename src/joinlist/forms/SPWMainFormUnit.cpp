@@ -417,7 +417,8 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   KeepSourceChaptersCheckBox = new QCheckBox(QStringLiteral("Keep the sources' chapters"), Panel);
   KeepSourceChaptersCheckBox->setObjectName(QStringLiteral("KeepSourceChaptersCheckBox"));
   KeepSourceChaptersCheckBox->setToolTip(
-      QStringLiteral("A source with chapters of its own brings them, moved to where it starts, in place of its one chapter."));
+      QStringLiteral("A source with chapters of its own brings them, moved to where it starts, in place of its "
+                     "one chapter."));
   auto *JoinButton = new QToolButton(Panel);
   JoinButton->setObjectName(QStringLiteral("JoinButton"));
   JoinButton->setDefaultAction(JoinAction);

@@ -1058,7 +1058,8 @@ void TPMKAudioFileID3v2TagClass::SetChapters(const TPMKChapterList &AChapters) {
       PartIds.push_back("toc" + QByteArray::number(qulonglong(Parts.size() + 1)));
       Part->SetElementID(PartIds.back());
       Part->SetFlags(false, true);
-      Part->SetChildIDs({Ids.begin() + qsizetype(From), Ids.begin() + qsizetype(std::min(Ids.size(), From + PerTable))});
+      const size_t To = std::min(Ids.size(), From + PerTable);
+      Part->SetChildIDs({Ids.begin() + qsizetype(From), Ids.begin() + qsizetype(To)});
       Parts.push_back(std::move(Part));
     }
     Top->SetChildIDs(PartIds);
