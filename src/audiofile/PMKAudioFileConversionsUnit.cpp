@@ -121,14 +121,24 @@ void TPMKAudioFile::RemapTagContentsToID3v2() {
 void TPMKAudioFile::RemapAPEPicturesToID3v2() {
   const TAPEv2TagIterator *It = FTags.APEv2->APEv2Iterator();
   const QString Folder = RemapPictureFolder();
+  // A picture that does not come across is said: the tag written from these fields lacks it.
+  auto Lost = [&](const TPMKAPE2ImageField *APicture, const QString &AWhy) {
+    if (TPMKMessageHandler *H = TPMKAudioFileHelper::MessageHandler())
+      H->ShowError(QStringLiteral("The picture \"%1\" of the APEv2 tag of %2 could not be carried over: %3")
+                       .arg(QString::fromLatin1(APicture->Key()), FActiveFilename, AWhy));
+  };
   for (int I = 0; I < It->APICCount(); ++I) {
     const TPMKAPE2ImageField *P = It->APIC(I);
     const QString Saved = P->SavePictureToFilename(Folder, I, false, true, QStringLiteral("te_"));
-    if (Saved.isEmpty())
+    if (Saved.isEmpty()) {
+      Lost(P, P->MIME() == QLatin1String("Unknown") ? QStringLiteral("it is neither a JPEG nor a PNG image")
+                                                    : QStringLiteral("it could not be saved in %1").arg(Folder));
       continue;
+    }
     try {
       AddAPICItemToID3v2List(quint8(qBound(0, P->PictureType(), 255)), P->ImageDescription(), Saved);
-    } catch (const std::exception &) {
+    } catch (const std::exception &E) {
+      Lost(P, QString::fromUtf8(E.what()));
     }
     // The picture now lives in the frame; the file was only the way there.
     QFile::remove(Saved);

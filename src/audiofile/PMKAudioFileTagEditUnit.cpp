@@ -3,6 +3,7 @@
 #include "PMKAudioFileID3v2PropertyGetterUnit.h"
 #include "PMKAudioFileID3v2RawTagUnit.h"
 #include "PMKAudioFileUnit.h"
+#include "PMKTrailingTagEditUnit.h"
 
 #include <functional>
 #include <vector>
@@ -80,12 +81,6 @@ void SetSaveVersion(TPMKAudioFile &AFile, int AMajorVersion) {
   AFile.ID3v2Tag()->SetID3v2TagModes(M);
 }
 
-QString TrackText(const QString &AOld, qint32 ATrack) {
-  TPMKAudioFileTrackRecord R = TPMKAudioFileHelper::SplitTrackIntoParts(AOld);
-  R.Current = ATrack;
-  return TPMKAudioFileHelper::TrackItemToString(R);
-}
-
 QByteArray EditID3v2(TPMKAudioFile &AFile, const TPMKTagEdit &AEdit, const QByteArray &AOld, QStringList &ANotes) {
   const qint32 OldTotal = AFile.ID3v2Tag()->GetTrack().Total;
   if (AOld.isEmpty() || AEdit.Clear) {
@@ -138,36 +133,6 @@ QByteArray EditID3v2(TPMKAudioFile &AFile, const TPMKTagEdit &AEdit, const QByte
   return Tag.SaveToBytes();
 }
 
-QByteArray EditID3v1(const TPMKTagEdit &AEdit, const QByteArray &AOld) {
-  if (AOld.isEmpty() || AEdit.Clear)
-    return {};
-  TPMKID3v1Tag V1;
-  if (!V1.LoadFromBytes(AOld))
-    return AOld;
-  QStringList Keys;
-  auto Text = [&](const char *AKey, const std::optional<QString> &AValue, QString (*AMap)(const QString &)) {
-    if (!AValue)
-      return;
-    V1.SetContentByKey(QLatin1String(AKey), AMap ? AMap(*AValue) : *AValue);
-    Keys << QLatin1String(AKey);
-  };
-  Text("Title", AEdit.Title, nullptr);
-  Text("Artist", AEdit.Artist, nullptr);
-  Text("Album", AEdit.Album, nullptr);
-  Text("Comment", AEdit.Comment, nullptr);
-  // The byte holds a number of the genre list: a name, or a reference to one ("13", "(13)").
-  Text("Genre", AEdit.Genre, &TPMKAudioFileID3v2PropertyGetter::TranslateGenre);
-  if (AEdit.Year) {
-    V1.SetContentByKeyAsInteger(QStringLiteral("Year"), *AEdit.Year);
-    Keys << QStringLiteral("Year");
-  }
-  if (AEdit.Track) {
-    V1.SetContentByKeyAsInteger(QStringLiteral("Track"), *AEdit.Track);
-    Keys << QStringLiteral("Track");
-  }
-  return TPMKID3v1Tag::MergeFields(AOld, V1.SaveToBytes(), Keys);
-}
-
 QByteArray EditLyrics3(const TPMKTagEdit &AEdit, const QByteArray &AOld, QStringList &ANotes) {
   if (AOld.isEmpty() || AEdit.Clear)
     return {};
@@ -197,29 +162,7 @@ QByteArray EditAPEv2(const TPMKTagEdit &AEdit, const QByteArray &AOld) {
   TPMKAPEv2Tag A;
   if (!A.LoadFromBytes(AOld))
     return AOld;
-  bool Changed = false;
-  // Only items the tag has: players that read APEv2 first must not show the old value.
-  auto Set = [&](const char *AKey, const QString &AValue) {
-    if (!A.FieldByKey(QLatin1String(AKey)))
-      return;
-    A.SetContentByKey(QLatin1String(AKey), AValue);
-    Changed = true;
-  };
-  if (AEdit.Title)
-    Set("Title", *AEdit.Title);
-  if (AEdit.Artist)
-    Set("Artist", *AEdit.Artist);
-  if (AEdit.Album)
-    Set("Album", *AEdit.Album);
-  if (AEdit.Comment)
-    Set("Comment", *AEdit.Comment);
-  if (AEdit.Genre)
-    Set("Genre", TPMKAudioFileID3v2PropertyGetter::TranslateGenre(*AEdit.Genre));
-  if (AEdit.Year)
-    Set("Year", *AEdit.Year > 0 ? QString::number(*AEdit.Year) : QString());
-  if (AEdit.Track)
-    Set("Track", TrackText(A.GetContentByKey(QStringLiteral("Track")), *AEdit.Track));
-  return Changed ? A.SaveToBytes() : AOld;
+  return TPMKTrailingTagEdit::EditAPEv2(A, AEdit, false) ? A.SaveToBytes() : AOld;
 }
 
 } // namespace
@@ -231,7 +174,7 @@ QStringList TPMKTagEditor::ApplyToMPEGFile(TPMKAudioFile &AFile, const TPMKTagEd
   const TPMKMPEGTagBlocks Old = AFile.ReadMPEGTagBlocks();
   TPMKMPEGTagBlocks New;
   New.ID3v2 = EditID3v2(AFile, AEdit, Old.ID3v2, Notes);
-  New.ID3v1 = EditID3v1(AEdit, Old.ID3v1);
+  New.ID3v1 = TPMKTrailingTagEdit::EditID3v1Block(AEdit, Old.ID3v1);
   New.Lyrics3v2 = EditLyrics3(AEdit, Old.Lyrics3v2, Notes);
   New.APEv2 = EditAPEv2(AEdit, Old.APEv2);
   if (New == Old)
@@ -243,5 +186,5 @@ QStringList TPMKTagEditor::ApplyToMPEGFile(TPMKAudioFile &AFile, const TPMKTagEd
 }
 
 QByteArray TPMKTagEditor::EditID3v1Block(const TPMKTagEdit &AEdit, const QByteArray &AOld) {
-  return EditID3v1(AEdit, AOld);
+  return TPMKTrailingTagEdit::EditID3v1Block(AEdit, AOld);
 }

@@ -70,8 +70,16 @@ bool TPMKAudioFile::LoadFromFile(const QString &AFilename, bool ASkipID3v1) {
 bool TPMKAudioFile::LoadFilePropertiesFromFile(const QString &AFilename) { return Load(AFilename, false, true); }
 
 bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool APropertiesOnly) {
-  if (!QFileInfo::exists(AFilename))
-    throw EPMKAudioFile(QStringLiteral("File not found (%1)").arg(AFilename));
+  // A pipe or a device is refused before it is opened: either would block or never end. Why an
+  // open failed is asked only then, so that a load looks the name up once.
+  TSWReadFile Stream;
+  const bool Opened = TSWFileChecks::OpenForReading(Stream, AFilename, nullptr);
+  if (!Opened) {
+    if (!QFileInfo::exists(AFilename))
+      throw EPMKAudioFile(QStringLiteral("File not found (%1)").arg(AFilename));
+    if (QString NotAFile; !TSWFileChecks::CheckReadableFile(AFilename, &NotAFile))
+      throw EPMKAudioFile(NotAFile);
+  }
   FActiveFilename = AFilename;
   FActiveRow = &TPMKContainerRegistry::ForFilename(AFilename);
   FActiveFileType = FActiveRow->Type;
@@ -83,13 +91,7 @@ bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool AProper
   FTags.ASF->SetExists(false);
   if (!APropertiesOnly)
     FErrorWMA = false;
-
-  // A pipe or a device is refused before it is opened: either would block or never end.
-  QString NotAFile;
-  if (!TSWFileChecks::CheckReadableFile(AFilename, &NotAFile))
-    throw EPMKAudioFile(NotAFile);
-  QFile Stream;
-  if (!TSWFileChecks::OpenForReading(Stream, AFilename, nullptr))
+  if (!Opened)
     return false;
   FLoadedIdentity = TSWFileIdentity::Of(Stream);
 

@@ -212,6 +212,8 @@ TSWFileIdentity TSWFileIdentity::Of(const QString &AFilename) {
 }
 
 TSWFileIdentity TSWFileIdentity::Of(const QFile &AFile) {
+  if (const auto *Read = dynamic_cast<const TSWReadFile *>(&AFile); Read && Read->isOpen() && Read->Identity().Valid())
+    return Read->Identity();
   struct stat St {};
   return AFile.handle() >= 0 && ::fstat(AFile.handle(), &St) == 0 ? IdentityOf(St) : TSWFileIdentity();
 }
@@ -251,6 +253,8 @@ bool TSWFileChecks::OpenForReading(QFile &AFile, const QString &AFilename, QStri
     return false;
   }
   ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  if (auto *Read = dynamic_cast<TSWReadFile *>(&AFile))
+    Read->FIdentity = IdentityOf(St);
   AFile.setFileName(AFilename);
   if (!AFile.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(Fd);

@@ -60,6 +60,22 @@ struct TSWFileIdentity {
   static TSWFileIdentity Of(const QFile &AFile);
 };
 
+// A file opened by TSWFileChecks::OpenForReading that answers its size and identity from the
+// one fstat made at the opening: readers ask for the size again and again, and a plain QFile
+// makes a system call for every answer. The size is the one at the opening, so a reader sees
+// one length throughout.
+class TSWReadFile : public QFile {
+public:
+  TSWReadFile() = default;
+  qint64 size() const override { return isOpen() && FIdentity.Valid() ? FIdentity.Size : QFile::size(); }
+  // Valid once opened by OpenForReading.
+  const TSWFileIdentity &Identity() const { return FIdentity; }
+
+private:
+  friend class TSWFileChecks;
+  TSWFileIdentity FIdentity;
+};
+
 // An advisory lock on a user's file held for a whole read-modify-write, so that two writers
 // never interleave. Locks of this process nest: a writer inside a locked section does not wait
 // for its own caller. Other processes using the same lock wait up to the given time, then fail.

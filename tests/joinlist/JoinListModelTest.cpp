@@ -260,3 +260,47 @@ TEST(JoinListRowFiller, FLACAndOggVorbisRowsShowTheirComments) {
     EXPECT_EQ(R.Year, 2004);
   }
 }
+
+// WAVE rows show their "INFO" items, Musepack and WavPack rows their APEv2 items.
+TEST(JoinListRowFiller, WaveMusepackAndWavPackRowsShowTheirTags) {
+  for (const char *Program : {"ffmpeg", "mpcenc", "wavpack"})
+    if (QStandardPaths::findExecutable(QLatin1String(Program)).isEmpty())
+      GTEST_SKIP() << Program << " is not installed (scripts/install-deps.sh installs it)";
+  QTemporaryDir Dir;
+  const QString Wave = Dir.filePath(QStringLiteral("tone.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 1.0));
+  const QString Info = Dir.filePath(QStringLiteral("info.wav"));
+  const QString MPC = Dir.filePath(QStringLiteral("a.mpc"));
+  const QString WV = Dir.filePath(QStringLiteral("a.wv"));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), Wave,
+                               QStringLiteral("-metadata"), QStringLiteral("title=Wäve"), QStringLiteral("-metadata"),
+                               QStringLiteral("artist=Ärt"), QStringLiteral("-metadata"), QStringLiteral("album=Alb"),
+                               QStringLiteral("-metadata"), QStringLiteral("genre=Jazz"), QStringLiteral("-metadata"),
+                               QStringLiteral("date=2004"), Info}),
+            0);
+  ASSERT_EQ(QProcess::execute(QStringLiteral("mpcenc"),
+                              {QStringLiteral("--silent"), QStringLiteral("--title"), QStringLiteral("Müse"),
+                               QStringLiteral("--artist"), QStringLiteral("Cö"), QStringLiteral("--album"),
+                               QStringLiteral("Alb"), QStringLiteral("--genre"), QStringLiteral("Jazz"),
+                               QStringLiteral("--year"), QStringLiteral("2004"), Wave, MPC}),
+            0);
+  ASSERT_EQ(QProcess::execute(QStringLiteral("wavpack"),
+                              {QStringLiteral("-q"), QStringLiteral("-w"), QStringLiteral("Title=Wävpack"),
+                               QStringLiteral("-w"), QStringLiteral("Artist=Bö"), QStringLiteral("-w"),
+                               QStringLiteral("Album=Alb"), QStringLiteral("-w"), QStringLiteral("Genre=Jazz"),
+                               QStringLiteral("-w"), QStringLiteral("Year=2004"), Wave, QStringLiteral("-o"), WV}),
+            0);
+  for (const auto &[File, Title, Artist] :
+       {std::tuple{Info, "Wäve", "Ärt"}, std::tuple{MPC, "Müse", "Cö"}, std::tuple{WV, "Wävpack", "Bö"}}) {
+    SCOPED_TRACE(File.toStdString());
+    const TJoinListRow R = TJoinListRowFiller::FillRow(File);
+    EXPECT_EQ(R.Problem, TRowProblem::rpNone);
+    EXPECT_NEAR(R.LengthSeconds, 1.0, 0.05);
+    EXPECT_EQ(R.Title, QString::fromUtf8(Title));
+    EXPECT_EQ(R.Artist, QString::fromUtf8(Artist));
+    EXPECT_EQ(R.Album, QStringLiteral("Alb"));
+    EXPECT_EQ(R.Genre, QStringLiteral("Jazz"));
+    EXPECT_EQ(R.Year, 2004);
+  }
+}

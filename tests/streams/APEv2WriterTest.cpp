@@ -1,6 +1,8 @@
 #include "ContainerTestSupport.h"
 #include "PMKAudioFileAPEv2TagUnit.h"
 #include "PMKAudioFileErrorUnit.h"
+#include "PMKAudioFileHelperUnit.h"
+#include "PMKAudioFileID3v2AttachedPictureFrameUnit.h"
 #include "PMKAudioFileID3v1TagUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKTrailingTagsUnit.h"
@@ -153,3 +155,34 @@ TEST_P(APEv2Writer, AFailedWriteLeavesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, APEv2Writer, ::testing::Values("mpc", "ape", "wv", "aac"));
+
+// A picture of the APEv2 tag that cannot come across into the fields is said, not dropped
+// quietly.
+TEST(APEv2Pictures, OneThatCannotBeCarriedOverIsSaid) {
+  struct TRecorder : TPMKMessageHandler {
+    QStringList Errors;
+    void ShowError(const QString &AText) override { Errors << AText; }
+    TPMKModalResult ShowAbortRetryCancel(const QString &) override { return TPMKModalResult::mrCancel; }
+  } Recorder;
+  TPMKAudioFileHelper::SetMessageHandler(&Recorder);
+  struct TUnset {
+    ~TUnset() { TPMKAudioFileHelper::SetMessageHandler(nullptr); }
+  } Unset;
+  QTemporaryDir Dir;
+  const QString File = Dir.filePath(QStringLiteral("song.wv"));
+  TPMKAPEv2Tag Tag;
+  for (const QByteArray &Data : {QByteArray(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 0)), QByteArray(64, 0x11)}) {
+    TPMKID3v2AttachedPictureField Picture;
+    Picture.SetPictureType(Data.startsWith("\x89PNG") ? 3 : 4);
+    Picture.SetDescription(QStringLiteral("d"));
+    Picture.SetData(Data);
+    Tag.AddPictureFromAPIC(Picture);
+  }
+  ASSERT_TRUE(Write(File, Audio + Tag.SaveToBytes()));
+  TPMKAudioFile A;
+  A.LoadFromFile(File);
+  A.RemapAPEPicturesToID3v2();
+  ASSERT_EQ(Recorder.Errors.size(), 1) << Recorder.Errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(Recorder.Errors[0].contains(QStringLiteral("neither a JPEG nor a PNG"))) << Recorder.Errors[0].toStdString();
+  EXPECT_EQ(A.ID3v2Iterator()->APICCount(), 1);
+}

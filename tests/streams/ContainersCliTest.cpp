@@ -102,6 +102,57 @@ TEST(ContainersCli, JoinsCarryTheTagOptions) {
   }
 }
 
+// tag on a file whose main tag is APEv2 changes the named items only: an item no field reads
+// (ISRC, another program's key) stays, a track keeps its total, an emptied field leaves no item,
+// and the ID3v1 tag behind it takes the same edit.
+TEST(ContainersCli, TagKeepsTheItemsItDoesNotName) {
+  for (const char *P : {"ffmpeg", "mpcenc", "wavpack"})
+    if (!HasProgram(QLatin1String(P)))
+      GTEST_SKIP() << P << " missing";
+  if (!CliRun::HaveMutagen())
+    GTEST_SKIP() << "mutagen missing";
+  QTemporaryDir Dir;
+  const QString Source = Dir.filePath(QStringLiteral("a.wav"));
+  ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                  QStringLiteral("sine=duration=1"), Source})
+                .ExitCode,
+            0);
+  QByteArray ID3v1(128, '\0');
+  ID3v1.replace(0, 7, "TAGOld1");
+  ID3v1[127] = char(0xFF);
+  for (const char *Ext : {"mpc", "wv", "aac"}) {
+    SCOPED_TRACE(Ext);
+    const QString File = Dir.filePath(QStringLiteral("t.") + QLatin1String(Ext));
+    ASSERT_EQ(Cli({QStringLiteral("join"), QStringLiteral("-o"), File, Source}).Status, 0);
+    ASSERT_EQ(CliRun::Python("import sys\nfrom mutagen.apev2 import APEv2\nt = APEv2()\n"
+                             "t.update({'Title': 'Old', 'Artist': 'A', 'ISRC': 'XX0000000001', 'MyOwnKey': 'z',"
+                             " 'Track': '3/9'})\nt.save(sys.argv[1])\n",
+                             {File})
+                  .Status,
+              0);
+    ASSERT_TRUE(Write(File, Read(File) + ID3v1));
+    const qint64 StreamEnd = Read(File).indexOf("APETAGEX");
+    const QByteArray Stream = Read(File).left(StreamEnd);
+
+    const CliRun::TResult T = Cli({QStringLiteral("tag"), File, QStringLiteral("--title"), QStringLiteral("Nëw"),
+                                   QStringLiteral("--artist"), QString(), QStringLiteral("--track"), QStringLiteral("5")});
+    ASSERT_EQ(T.Status, 0) << T.Errors.toStdString();
+    const QJsonObject M = MutagenAPE(File);
+    EXPECT_EQ(M[QStringLiteral("Title")].toString(), QStringLiteral("Nëw"));
+    EXPECT_FALSE(M.contains(QStringLiteral("Artist")));
+    EXPECT_EQ(M[QStringLiteral("Track")].toString(), QStringLiteral("5/9"));
+    EXPECT_EQ(M[QStringLiteral("ISRC")].toString(), QStringLiteral("XX0000000001"));
+    EXPECT_EQ(M[QStringLiteral("MyOwnKey")].toString(), QStringLiteral("z"));
+    const QByteArray After = Read(File);
+    EXPECT_TRUE(After.left(StreamEnd) == Stream);
+    EXPECT_TRUE(After.right(128).startsWith(QByteArray("TAGN\xEB"))) << After.right(128).left(8).toHex().toStdString();
+
+    ASSERT_EQ(Cli({QStringLiteral("tag"), File, QStringLiteral("--clear")}).Status, 0);
+    EXPECT_TRUE(Read(File) == Stream);
+  }
+}
+
 // Corpus files of each container: tag writes the named fields and keeps the rest, --clear
 // removes the tags, and the stream between them keeps every byte.
 TEST(ContainersCli, TagAndClearOnCorpusFiles) {

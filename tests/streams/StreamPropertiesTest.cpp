@@ -2,10 +2,12 @@
 #include "PMKAACFileUnit.h"
 #include "PMKAudioFileMPCFileUnit.h"
 #include "PMKAudioFileMonkeyFileUnit.h"
+#include "PMKAudioFileUnit.h"
 #include "PMKAudioFileWavePackUnit.h"
 #include "QtPrinters.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,23 @@ TEST(Musepack, OlderVersionsAndFailures) {
   const auto Behind = Load<TPMKAudioFileMPCFile>(Tag + SV7Header(0x072B504D, 1000, 0xA0, 0x40, 0) + QByteArray(64, 'a'), 26);
   EXPECT_TRUE(Behind->Exists());
   EXPECT_EQ(Behind->Duration(), 26u);
+}
+
+// The audio file object finds the header behind a leading ID3v2 tag in both of its loads: the
+// join list's quick one (the properties alone) and the full one.
+TEST(Musepack, BehindAnID3v2TagThroughTheAudioFile) {
+  QTemporaryDir Dir;
+  const QString Name = Dir.filePath(QStringLiteral("lead.mpc"));
+  const QByteArray Tag = QByteArray("ID3\x03\0\0\0\0\0\x10", 10) + QByteArray(16, '\0');
+  ASSERT_TRUE(ContainerTest::Write(Name, Tag + SV7Header(0x072B504D, 1000, 0xA0, 0x40, 0) + QByteArray(64, 'a')));
+  for (const bool PropertiesOnly : {true, false}) {
+    SCOPED_TRACE(PropertiesOnly);
+    TPMKAudioFile A;
+    ASSERT_TRUE(PropertiesOnly ? A.LoadFilePropertiesFromFile(Name) : A.LoadFromFile(Name));
+    ASSERT_NE(A.ActiveFileClass(), nullptr);
+    EXPECT_TRUE(A.ActiveFileClass()->Exists());
+    EXPECT_EQ(A.ActiveFileClass()->Duration(), 26u);
+  }
 }
 
 TEST(Musepack, Version7BitrateFromTheAudioSize) {

@@ -10,9 +10,9 @@ constexpr const char *Extensions[] = {"MPC", "MP+"};
 std::unique_ptr<TPMKAbstractFile> MakeFile() { return std::make_unique<TPMKAudioFileMPCFile>(); }
 
 // The stream header is looked for behind an ID3v2 tag in front, which is not kept; a load of
-// the properties alone looks at the start of the file.
+// the properties alone must find it there too, or the join list would call the file invalid.
 void Read(TPMKContainerRead &AContext) {
-  const qint64 Offset = AContext.PropertiesOnly ? 0 : AContext.SkipLeadingID3v2(false);
+  const qint64 Offset = AContext.SkipLeadingID3v2(false);
   AContext.File->LoadFromStream(AContext.Stream, AContext.Filename, Offset);
 }
 

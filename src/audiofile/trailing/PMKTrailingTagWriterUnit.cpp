@@ -7,6 +7,7 @@
 #include "PMKAudioFileID3v2AttachedPictureFrameUnit.h"
 #include "PMKAudioFileRewriteUnit.h"
 #include "PMKTagWriteGuardUnit.h"
+#include "PMKTrailingTagEditUnit.h"
 #include "PMKTrailingTagsUnit.h"
 #include "SWSafeFileUnit.h"
 
@@ -78,13 +79,7 @@ void WriteAPEv2(const TPMKTagWriteRequest &ARequest, bool ALyrics3v2) {
 
   TPMKTrailingTagSave Save;
   Save.Lyrics3v2 = ALyrics3v2;
-  bool Any = false;
-  for (const auto &F : New.TagList()) {
-    const auto *Text = dynamic_cast<const TPMKAPE2TextField *>(F.get());
-    Any = Any || F->Exists() || (Text && Text->KeptAsRead());
-  }
-  if (Any)
-    Save.APEv2 = New.SaveToBytes();
+  Save.APEv2 = TPMKTrailingTags::BlockToWrite(New);
   TakeID3v1Cache(ARequest.Caches.ID3v1, Save);
   const TPMKTagWriteGuard Guard(Filename, ARequest.Options.OverrideReadOnly,
                                Layout.StreamSize + Save.APEv2.size() + TPMKID3v1Tag::TagSize);
@@ -92,6 +87,10 @@ void WriteAPEv2(const TPMKTagWriteRequest &ARequest, bool ALyrics3v2) {
 }
 
 void Write(const TPMKTagWriteRequest &ARequest) { WriteAPEv2(ARequest, false); }
+// Only what is named changes: an item no field reads (ISRC, a key of another program) stays.
+QStringList EditFields(const QString &AFilename, const TPMKTagEdit &AEdit) {
+  return TPMKTrailingTagEdit::EditOwnAPEv2File(AFilename, AEdit);
+}
 void WriteKeepingLyrics3v2(const TPMKTagWriteRequest &ARequest) { WriteAPEv2(ARequest, true); }
 
 } // namespace
@@ -105,7 +104,8 @@ const TPMKTagWriterSlot APEv2TagWriter{.TagName = "APEv2",
                                        .LoadWithoutID3v1 = false,
                                        .DropID3v1 = true,
                                        .DropAPEv2 = true,
-                                       .DropVorbisComments = false};
+                                       .DropVorbisComments = false,
+                                       .EditFields = &EditFields};
 
 const TPMKTagWriterSlot APEv2TagWriterForMPEG{.TagName = "APEv2",
                                               .Input = TPMKTagWriterInput::Fields,

@@ -108,8 +108,9 @@ void TPMKTrailingTags::Save(const QString &AFilename, const TPMKTrailingTagSave 
     break;
   }
   QIODevice &Out = Replace.File();
-  // Everything in front of the trailing tags, a leading ID3v2 tag among it, as it is.
-  if (!Source.seek(0) || !TPMKFileRewriter::CopyBytes(Source, Out, L.AudioEnd))
+  // Everything in front of the trailing tags, a leading ID3v2 tag among it unless it goes, as it is.
+  const qint64 From = ASave.DropLeadingID3v2 ? L.AudioStart : 0;
+  if (!Source.seek(From) || !TPMKFileRewriter::CopyBytes(Source, Out, L.AudioEnd - From))
     Fail(AFilename, QStringLiteral("cannot copy the audio: %1").arg(Out.errorString()));
   Put(Out, ASave.APEv2, AFilename);
   Put(Out, Lyrics, AFilename);
@@ -118,13 +119,18 @@ void TPMKTrailingTags::Save(const QString &AFilename, const TPMKTrailingTagSave 
     Fail(AFilename, Error);
 }
 
+QByteArray TPMKTrailingTags::BlockToWrite(const TPMKAPEv2Tag &ATag) {
+  for (const auto &F : ATag.TagList()) {
+    const auto *Text = dynamic_cast<const TPMKAPE2TextField *>(F.get());
+    if (F->Exists() || (Text && Text->KeptAsRead()))
+      return ATag.SaveToBytes();
+  }
+  return {};
+}
+
 void TPMKTrailingTags::SaveAPEv2Tag(const QString &AFilename, const TPMKAPEv2Tag &ATag) {
   TPMKTrailingTagSave Save;
-  bool Any = false;
-  for (const auto &F : ATag.TagList())
-    Any = Any || F->Exists();
-  if (Any)
-    Save.APEv2 = ATag.SaveToBytes();
+  Save.APEv2 = BlockToWrite(ATag);
   TPMKTrailingTags::Save(AFilename, Save);
 }
 

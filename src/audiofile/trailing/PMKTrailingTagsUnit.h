@@ -28,6 +28,7 @@ struct TPMKTrailingTagSave {
   TID3v1 ID3v1Action = TID3v1::Keep;
   QByteArray ID3v1;              // the 128-byte block for Replace
   bool Lyrics3v2 = false;        // the container carries Lyrics3v2 (MPEG): a Lyrics3v2 tag stays
+  bool DropLeadingID3v2 = false; // the audio alone is kept in front of the trailing tags
   bool KeepModificationTime = true;
 };
 
@@ -43,6 +44,8 @@ public:
   // ID3v1 block as ASave says. The file is replaced only once the new one is complete; throws
   // EPMKAudioFile, the file unchanged, on any failure or a block that is not of its format.
   static void Save(const QString &AFilename, const TPMKTrailingTagSave &ASave);
+  // ATag's block as Save takes it: empty when the tag holds no item to write.
+  static QByteArray BlockToWrite(const TPMKAPEv2Tag &ATag);
   // The usual call: ATag as the APEv2 tag (none when it holds no item), the ID3v1 tag kept.
   static void SaveAPEv2Tag(const QString &AFilename, const TPMKAPEv2Tag &ATag);
   // An ID3v1 block with every field blank and no genre: what a tag cache of no ID3v1 tag holds.
