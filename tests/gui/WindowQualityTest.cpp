@@ -371,7 +371,8 @@ TEST_F(WindowQuality, TabGoesThroughTheMainWindowInReadingOrder) {
   } while (W != Form.VST);
   const QStringList Expected = {
       QStringLiteral("VST"),           QStringLiteral("EncodeToComboBox"),  QStringLiteral("EncoderOptionsButton"),
-      QStringLiteral("PostAnalyseCheckBox"), QStringLiteral("GenerateCueCheckBox"), QStringLiteral("JoinButton"),
+      QStringLiteral("PostAnalyseCheckBox"), QStringLiteral("GenerateCueCheckBox"),
+      QStringLiteral("WriteChaptersCheckBox"), QStringLiteral("KeepSourceChaptersCheckBox"), QStringLiteral("JoinButton"),
       QStringLiteral("TitleEdit"),     QStringLiteral("ArtistEdit"),        QStringLiteral("AlbumEdit"),
       QStringLiteral("GenreEdit"),     QStringLiteral("YearPMKSpinEditXP"), QStringLiteral("TrackPMKSpinEditXP"),
       QStringLiteral("CommentEdit"),   QStringLiteral("CapitalizeCheckBox")};
