@@ -451,6 +451,9 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   Grid->addWidget(JoinButton, 0, 4, 3, 1);
 
   connect(EncodeToComboBox, &QComboBox::currentIndexChanged, this, &TSPWMainForm::UpdateOutputFormat);
+  // Sources' chapters only matter when chapters are written at all.
+  connect(WriteChaptersCheckBox, &QCheckBox::stateChanged, this,
+          [this](int AState) { KeepSourceChaptersCheckBox->setEnabled(AState != Qt::Unchecked); });
   return Panel;
 }
 
