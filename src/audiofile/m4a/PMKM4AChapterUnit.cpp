@@ -580,6 +580,14 @@ bool TM4AChapters::Rewrite(QIODevice &ASource, QIODevice &ADest, const TPMKChapt
     if (OnlyTitles)
       SourceEnd = Last->Offset();
   }
+  // A last atom that reaches "to the end" would take in the titles behind it: it gets its size.
+  qint64 SizeFieldAt = -1;
+  if (!AChapters.empty() && Last && Last != OldMovie && Last->SizeForm() == TM4ASizeForm::sfToEnd &&
+      Last->Offset() < SourceEnd) {
+    if (Last->End() - Last->Offset() > 0xFFFFFFFFu)
+      return Refuse(QStringLiteral("The last atom reaches to the end of the file and is too large to be given a size"));
+    SizeFieldAt = qint64(Last->Offset());
+  }
 
   QByteArray Titles;
   TNode *NewTrack = nullptr;
@@ -667,6 +675,13 @@ bool TM4AChapters::Rewrite(QIODevice &ASource, QIODevice &ADest, const TPMKChapt
   if (!Dest.seek(0) || !Copy(0, MovieStart) || Dest.write(NewMovie) != NewMovie.size() ||
       !Copy(MovieEnd, std::max(MovieEnd, SourceEnd)) || Dest.write(TitleAtom) != TitleAtom.size())
     return Refuse(QStringLiteral("Error writing the new file: %1").arg(Dest.errorString()));
+  if (SizeFieldAt >= 0) {
+    QByteArray Size;
+    Put(Size, Last->End() - Last->Offset(), 4);
+    const qint64 At = SizeFieldAt >= qint64(MovieEnd) ? SizeFieldAt + Delta : SizeFieldAt;
+    if (!Dest.seek(At) || Dest.write(Size) != 4)
+      return Refuse(QStringLiteral("Error writing the new file: %1").arg(Dest.errorString()));
+  }
 
   // Read back: a sound tree and the chapters meant.
   TM4AFile Check;
