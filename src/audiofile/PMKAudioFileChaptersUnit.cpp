@@ -21,15 +21,23 @@ bool Fail(QString *AError, const QString &AText) {
 // The file's own ID3v2 tag with the new chapter frames, put in by the MPEG writer.
 bool WriteMPEG(const QString &AFilename, const TPMKChapterList &AChapters, QString *AError) {
   try {
-    TPMKAudioFile File;
-    if (!File.LoadFromFile(AFilename))
-      return Fail(AError, QStringLiteral("Error reading file (%1)").arg(AFilename));
-    File.ID3v2Tag()->SetChapters(AChapters);
     QTemporaryFile Cache(QDir::tempPath() + QStringLiteral("/splicewell-XXXXXX.ID32"));
     if (!Cache.open())
       return Fail(AError, QStringLiteral("Cannot create a temporary file: %1").arg(Cache.errorString()));
     Cache.close();
-    File.SaveID3v2CacheAsFile(Cache.fileName(), true);
+    {
+      TPMKAudioFile Tagged;
+      if (!Tagged.LoadFromFile(AFilename))
+        return Fail(AError, QStringLiteral("Error reading file (%1)").arg(AFilename));
+      Tagged.ID3v2Tag()->SetChapters(AChapters);
+      // A tag left without frames leaves no cache file, and the writer then removes the block.
+      Tagged.SaveID3v2CacheAsFile(Cache.fileName(), false);
+    }
+    // Saving the cache gave that object's tag its new size, and with it a new idea of where the
+    // audio starts: the write goes through an object that knows the file as it stands.
+    TPMKAudioFile File;
+    if (!File.LoadFromFile(AFilename))
+      return Fail(AError, QStringLiteral("Error reading file (%1)").arg(AFilename));
     File.ApplyID3AndLyricsTagsToMPEGFile(AFilename, Cache.fileName(), QString(), QString(), false);
     return true;
   } catch (const EPMKAudioFile &E) {

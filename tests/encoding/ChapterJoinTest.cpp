@@ -169,6 +169,18 @@ TEST_F(ChapterJoin, MP3AndM4BResultsCarryAChapterPerSource) {
     EXPECT_EQ(Play.Err, QString()) << Play.Err.toStdString();
   }
 
+  // The audio behind the tag is byte for byte what a join without chapters writes.
+  ASSERT_EQ(Join(QStringList{S("-o"), S("plain.mp3"), S("--silence"), S("1")} + Sources).Status, 0);
+  const auto Audio = [&](const char *AName) {
+    QFile F(Work.filePath(S(AName)));
+    EXPECT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray B = F.readAll();
+    const int Tag =
+        B.startsWith("ID3") ? 10 + ((B[6] & 0x7F) << 21 | (B[7] & 0x7F) << 14 | (B[8] & 0x7F) << 7 | (B[9] & 0x7F)) : 0;
+    return B.mid(Tag);
+  };
+  EXPECT_EQ(Audio("out.mp3"), Audio("plain.mp3"));
+
   if (!HaveMutagen())
     GTEST_SKIP() << "python3-mutagen is not installed";
   EXPECT_EQ(Python(R"(

@@ -1,4 +1,7 @@
+#include "../audiofile/MPEGTestBytes.h"
 #include "ID3v2TestBytes.h"
+#include "PMKAudioFileChaptersUnit.h"
+#include "PMKAudioFileUnit.h"
 #include "QtPrinters.h"
 
 #include <QFile>
@@ -207,6 +210,43 @@ TEST(ID3v2ChaptersDamaged, CutShortOrOverlongFramesAreDroppedOrCut) {
   const TPMKChapterList Expected = {{TPMKChapter::FromMs(1000), TPMKChapter::FromMs(2000), QString()}};
   EXPECT_EQ(Read.Chapters(), Expected);
   EXPECT_EQ(Text(Read, "TIT2"), QStringLiteral("Kept"));
+}
+
+// Through the MPEG writer: chapters put into a file's own tag beside its other frames, replaced,
+// and taken out again with the tag they alone made up.
+TEST(MPEGChapters, WrittenReplacedAndRemovedThroughTheFile) {
+  QTemporaryDir Dir;
+  const QString Name = Dir.filePath(QStringLiteral("a.mp3"));
+  const QByteArray Audio = MPEGBytes::Frames(MPEGBytes::Header128, 417, 20);
+  for (const bool Tagged : {true, false}) {
+    SCOPED_TRACE(Tagged ? "tagged" : "untagged");
+    QFile F(Name);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write((Tagged ? Tag(3, Frame("TIT2", Latin1Text("Song"))) : QByteArray()) + Audio);
+    F.close();
+    QString Error;
+    ASSERT_TRUE(TPMKAudioFileChapters::Write(Name, Sample, &Error)) << Error.toStdString();
+    EXPECT_EQ(TPMKAudioFileChapters::Read(Name), Sample);
+    const TPMKChapterList One = {{0, TPMKChapter::FromMs(500), QStringLiteral("Einzig")}};
+    ASSERT_TRUE(TPMKAudioFileChapters::Write(Name, One, &Error)) << Error.toStdString();
+    EXPECT_EQ(TPMKAudioFileChapters::Read(Name), One);
+    TPMKAudioFile File;
+    ASSERT_TRUE(File.LoadFromFile(Name));
+    EXPECT_EQ(File.Title(), Tagged ? QStringLiteral("Song") : QString());
+    ASSERT_TRUE(TPMKAudioFileChapters::Write(Name, {}, &Error)) << Error.toStdString();
+    EXPECT_TRUE(TPMKAudioFileChapters::Read(Name).empty());
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray After = F.readAll();
+    F.close();
+    // The audio is untouched; a tag is left only where it held more than chapters.
+    EXPECT_TRUE(After.endsWith(Audio));
+    EXPECT_EQ(After.startsWith("ID3"), Tagged);
+  }
+  // Containers without chapters say so.
+  QString Error;
+  EXPECT_FALSE(TPMKAudioFileChapters::CanCarry(Dir.filePath(QStringLiteral("a.flac"))));
+  EXPECT_FALSE(TPMKAudioFileChapters::Write(Dir.filePath(QStringLiteral("a.flac")), Sample, &Error));
+  EXPECT_FALSE(Error.isEmpty());
 }
 
 } // namespace
