@@ -321,6 +321,12 @@ def main():
     put("mpeg_checker", "cbr", mpeg_frames(4))
     put("mpeg_checker", "xing_id3v1", mpeg_frames(4, xing=True) + id3v1(b"T", b"A", b"B", b"2000", b"", 1, 0))
     put("mpeg_checker", "garbage_between", mpeg_frames(2) + b"junk" * 8 + mpeg_frames(2))
+    # The repairs: the first byte picks them (1 leading, 2 trailing, 4 VBR header, 8 damaged frames, 16 tags).
+    for pick in (0x1F, 0x04, 0x08):
+        put("mpeg_repair", "cbr_%02x" % pick, bytes([pick]) + mpeg_frames(4))
+        put("mpeg_repair", "xing_id3v1_%02x" % pick,
+            bytes([pick]) + mpeg_frames(4, xing=True) + id3v1(b"T", b"A", b"B", b"2000", b"", 1, 0))
+        put("mpeg_repair", "garbage_between_%02x" % pick, bytes([pick]) + mpeg_frames(2) + b"junk" * 8 + mpeg_frames(2))
 
     # A whole file for the audio file object: tags at both ends around a few frames.
     v2 = id3v2_tag(3, id3v2_frame23(b"TIT2", b"\x00Title") + id3v2_frame23(b"TRCK", b"\x003/9"))

@@ -83,6 +83,7 @@
         <xsl:apply-templates select="/Analysis/MPEGOverview"/>
         <xsl:apply-templates select="/Analysis/MPEGHeader"/>
         <xsl:apply-templates select="/Analysis/MPEGSyncErrors"/>
+        <xsl:apply-templates select="/Analysis/Findings"/>
         <xsl:apply-templates select="/Analysis/BitrateDistribution"/>
         <xsl:apply-templates select="/Analysis/xing-tag"/>
         <xsl:apply-templates select="/Analysis/vbri-tag"/>
@@ -111,6 +112,12 @@
       <xsl:call-template name="row"><xsl:with-param name="label" select="$T_086"/><xsl:with-param name="value"><xsl:call-template name="yesno"><xsl:with-param name="value" select="BadAPIC/@value"/></xsl:call-template></xsl:with-param></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label" select="$T_087"/><xsl:with-param name="value"><xsl:call-template name="yesno"><xsl:with-param name="value" select="NullFile/@value"/></xsl:call-template></xsl:with-param></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label" select="$T_088"/><xsl:with-param name="value"><xsl:call-template name="yesno"><xsl:with-param name="value" select="BrokenXING/@value"/></xsl:call-template></xsl:with-param></xsl:call-template>
+      <xsl:if test="Truncated">
+        <xsl:call-template name="row"><xsl:with-param name="label" select="$T_092"/><xsl:with-param name="value"><xsl:call-template name="yesno"><xsl:with-param name="value" select="Truncated/@value"/></xsl:call-template></xsl:with-param></xsl:call-template>
+        <xsl:call-template name="row"><xsl:with-param name="label" select="$T_093"/><xsl:with-param name="value" select="DamagedStretches/@value"/></xsl:call-template>
+        <xsl:call-template name="row"><xsl:with-param name="label" select="$T_094"/><xsl:with-param name="value"><xsl:call-template name="yesno"><xsl:with-param name="value" select="TrailingJunk/@value"/></xsl:call-template></xsl:with-param></xsl:call-template>
+        <xsl:call-template name="row"><xsl:with-param name="label" select="$T_095"/><xsl:with-param name="value"><xsl:call-template name="yesno"><xsl:with-param name="value" select="BadVBRCount/@value"/></xsl:call-template></xsl:with-param></xsl:call-template>
+      </xsl:if>
     </table>
   </xsl:template>
 
@@ -197,6 +204,33 @@
               <td><xsl:value-of select="Time"/></td>
               <!-- A media fragment: a player that opens the link starts at this second. -->
               <td><a href="file://{/Analysis/Overview/Path/@value}{/Analysis/Overview/Filename/@value}#t={TimeInSeconds}"><xsl:value-of select="$T_039"/></a></td>
+            </tr>
+          </xsl:for-each>
+        </table>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- Damage the frame chain shows beyond sync errors: truncation, damaged stretches, junk and
+       VBR header counts, each with its place in the file. -->
+  <xsl:template match="Findings">
+    <xsl:call-template name="section"><xsl:with-param name="title" select="$T_091"/></xsl:call-template>
+    <xsl:choose>
+      <xsl:when test="not(Finding)"><p><xsl:value-of select="$T_096"/></p></xsl:when>
+      <xsl:otherwise>
+        <table>
+          <tr><th>#</th><th><xsl:value-of select="$T_097"/></th><th><xsl:value-of select="$T_033"/></th><th><xsl:value-of select="$T_098"/></th></tr>
+          <xsl:for-each select="Finding">
+            <tr>
+              <td class="num"><xsl:value-of select="position()"/></td>
+              <td>
+                <font>
+                  <xsl:attribute name="color"><xsl:call-template name="color"><xsl:with-param name="name" select="'high'"/></xsl:call-template></xsl:attribute>
+                  <b><xsl:value-of select="."/></b>
+                </font>
+              </td>
+              <td class="num"><xsl:value-of select="@position"/></td>
+              <td class="num"><xsl:value-of select="@length"/></td>
             </tr>
           </xsl:for-each>
         </table>

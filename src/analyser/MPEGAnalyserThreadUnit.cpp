@@ -122,6 +122,13 @@ std::unique_ptr<TMPEGAnalyzeItem> TMP3AnalyzeThread::AnalyseFile(TMPEGCheckerObj
     N.VBRFile = AChecker.IsVBR();
     N.Report = AChecker.ExtractReport();
     N.IsVBRButNotDetected = AChecker.IsVBRButNotDetected();
+    N.Truncated = AChecker.Truncated() || AChecker.LastFrameCut();
+    N.DamagedStretches = quint32(AChecker.DamagedStretches());
+    N.TrailingJunk = AChecker.TrailingJunk();
+    N.VBRCountMismatch = AChecker.VBRCountMismatch();
+    N.BadLyrics3 = AChecker.BadLyrics3();
+    for (const TMPEGFinding &F : AChecker.Findings())
+      N.Findings.append(F.Text);
   }
   N.Verdict = Verdict;
   N.Quality = ASettings.RatingOf(Verdict);

@@ -39,6 +39,13 @@ struct TMPEGNode {
   QString FLACState;
   bool HasFLACError = false;
   QString Verdict; // the verdict text the rating came from
+  // Damage beyond sync errors (see TMPEGFinding) and what a repair needs to know of it.
+  bool Truncated = false; // fewer frames than the VBR header says, or the last frame cut short
+  quint32 DamagedStretches = 0;
+  bool TrailingJunk = false;
+  bool VBRCountMismatch = false;
+  bool BadLyrics3 = false;
+  QStringList Findings;
 };
 
 struct TMPEGAnalyzeItem {

@@ -1,5 +1,6 @@
 #include "MPEGCheckerObjectUnit.h"
 
+#include "MPEGFrameMapUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKXMLHelperUnit.h"
 
@@ -44,7 +45,7 @@ QString ScriptSafe(const QString &AFilename) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-TMPEGBlockReader::TMPEGBlockReader(QFile &AFile, qint64 ABlockSize)
+TMPEGBlockReader::TMPEGBlockReader(QIODevice &AFile, qint64 ABlockSize)
     : FFile(AFile), FBlockSize(std::max<qint64>(ABlockSize, 1 << 16)), FSize(AFile.size()) {}
 
 bool TMPEGBlockReader::Fill(qint64 APos) {
@@ -107,12 +108,7 @@ const std::array<TRates, 1024> &RateTable() {
       TRates &R = T[size_t(Key)];
       R.Bitrate = int(TPMKAudioFileMPEGFile::GetBitrate(F));
       R.SampleRate = int(TPMKAudioFileMPEGFile::GetSampleRate(F));
-      switch (F.LayerID) {
-      case 3: R.SamplesPerFrame = 384; break;
-      case 2: R.SamplesPerFrame = 1152; break;
-      case 1: R.SamplesPerFrame = F.VersionID == 3 ? 1152 : 576; break;
-      default: R.SamplesPerFrame = 0; break;
-      }
+      R.SamplesPerFrame = TPMKAudioFileMPEGFile::GetSamplesPerFrame(F);
       if (R.SampleRate == 0)
         continue;
       // Layer I counts in four-byte slots: 12 slots per kbit/s and kHz.
@@ -194,11 +190,13 @@ void TMPEGFrame::ReadXingHeader(TMPEGBlockReader &AReader) {
     return AReader.Read(Id, 4) == 4 && (std::memcmp(Id, "Xing", 4) == 0 || std::memcmp(Id, "Info", 4) == 0);
   };
   FIsXing = TagAt(FExpectedXingOffset);
+  FXingTagOffset = FExpectedXingOffset;
   if (!FIsXing)
     for (const int Offset : {9, 17, 32})
       if (TagAt(Offset + Pad)) {
         FIsXing = true;
         FErrorInXingHeader = true;
+        FXingTagOffset = Offset + Pad;
         break;
       }
   if (!FIsXing) {
@@ -322,6 +320,9 @@ void TMPEGCheckerObject::Reset(bool AReporting) {
   FLeadingByteCount = 0;
   FFirstFrameOffset = 0;
   FFirstFrame = {};
+  FScanMetDamage = false;
+  FLongestFrame = 0;
+  FFindings.clear();
 }
 
 QString TMPEGCheckerObject::CheckMPEG(const QString &AFilename, TBitrateItem *ABitrateItem, bool ABadPics) {
@@ -375,6 +376,9 @@ QString TMPEGCheckerObject::CheckMPEG(const QString &AFilename, TBitrateItem *AB
     WriteOverview(AFilename);
   FSyncsRead = ScanFrames(Reader);
   WriteHeaderSection();
+  FindDamage(File);
+  if (FReportingOn)
+    WriteFindings();
 
   if (FReportingOn) {
     BuildBitrateDistribution(*ABitrateItem);
@@ -483,6 +487,7 @@ int TMPEGCheckerObject::ScanFrames(TMPEGBlockReader &AReader) {
           const qint64 End = Frame.FOffset + qint64(Frame.FFrameLength);
           AReader.Seek(End);
           LastFrameEnd = End;
+          FLongestFrame = std::max(FLongestFrame, qint64(Frame.FFrameLength));
         }
         if (Frame.FBitrate != 0) {
           FBitrateList.push_back(Frame.FBitrate * 1000);
@@ -494,6 +499,7 @@ int TMPEGCheckerObject::ScanFrames(TMPEGBlockReader &AReader) {
       InErrorRun = false;
       ++Count;
     } else {
+      FScanMetDamage = true;
       const qint64 After = AReader.Pos();
       if (!InErrorRun && !Frame.FIsBlank && AudioSeen && After < FFileSize - 4) {
         ++FMPEGSyncErrors;
@@ -670,7 +676,146 @@ void TMPEGCheckerObject::WriteSummary() {
   Add(QStringLiteral("  <BadAPIC value=\"%1\"/>").arg(Flag(FBadPics)));
   Add(QStringLiteral("  <NullFile value=\"%1\"/>").arg(Flag(FNullFile)));
   Add(QStringLiteral("  <BrokenXING value=\"%1\"/>").arg(Flag(FBrokenXINGHeader)));
+  Add(QStringLiteral("  <Truncated value=\"%1\"/>").arg(Flag(Truncated() || LastFrameCut())));
+  Add(QStringLiteral("  <DamagedStretches value=\"%1\"/>").arg(DamagedStretches()));
+  Add(QStringLiteral("  <TrailingJunk value=\"%1\"/>").arg(Flag(TrailingJunk())));
+  Add(QStringLiteral("  <BadVBRCount value=\"%1\"/>").arg(Flag(VBRCountMismatch())));
   Add(QStringLiteral("</Summary>"));
+}
+
+// ---------------------------------------------------------------------------------------------
+QString TMPEGFinding::KindName(TMPEGFindingKind AKind) {
+  switch (AKind) {
+  case TMPEGFindingKind::fkTruncated:
+    return QStringLiteral("truncated");
+  case TMPEGFindingKind::fkLastFrameCut:
+    return QStringLiteral("last-frame-cut");
+  case TMPEGFindingKind::fkZeroStretch:
+    return QStringLiteral("zero-stretch");
+  case TMPEGFindingKind::fkGarbageStretch:
+    return QStringLiteral("garbage-stretch");
+  case TMPEGFindingKind::fkTrailingJunk:
+    return QStringLiteral("trailing-junk");
+  case TMPEGFindingKind::fkVBRFrameCount:
+    return QStringLiteral("vbr-frame-count");
+  case TMPEGFindingKind::fkVBRByteCount:
+    return QStringLiteral("vbr-byte-count");
+  }
+  return {};
+}
+
+bool TMPEGCheckerObject::HasFinding(TMPEGFindingKind AKind) const {
+  return std::any_of(FFindings.begin(), FFindings.end(), [&](const TMPEGFinding &F) { return F.Kind == AKind; });
+}
+
+int TMPEGCheckerObject::DamagedStretches() const {
+  return int(std::count_if(FFindings.begin(), FFindings.end(), [](const TMPEGFinding &F) {
+    return F.Kind == TMPEGFindingKind::fkZeroStretch || F.Kind == TMPEGFindingKind::fkGarbageStretch;
+  }));
+}
+
+void TMPEGCheckerObject::AddFinding(TMPEGFindingKind AKind, qint64 APosition, qint64 ALength, const QString &AText) {
+  FFindings.push_back({AKind, APosition, ALength, AText});
+}
+
+void TMPEGCheckerObject::FindDamage(QIODevice &AFile) {
+  if (FSyncsRead == 0)
+    return;
+  // What the stream holds and what its VBR header claims. A clean chain is counted by the scan
+  // itself; only a file whose scan met damage is walked again, frame by frame, for the map.
+  bool HasFrames = false, HasBytes = false;
+  quint64 HeaderFrames = 0, HeaderBytes = 0;
+  quint64 StreamFrames = 0, StreamBytes = 0;
+  qint64 Longest = FLongestFrame;
+  int Stretches = 0;
+  qint64 StretchBytes = 0;
+  if (FScanMetDamage || !FIsComplete) {
+    TMPEGFrameMap Map;
+    if (!Map.Build(AFile, FMPEGStart, FMPEGEnd))
+      return;
+    HasFrames = Map.HasHeaderFrame && Map.HeaderHasFrames;
+    HasBytes = Map.HasHeaderFrame && Map.HeaderHasBytes;
+    HeaderFrames = Map.HeaderFrames;
+    HeaderBytes = Map.HeaderBytes;
+    StreamFrames = Map.AudioFrames();
+    StreamBytes = Map.StreamBytes();
+    Longest = std::max<qint64>(Longest, Map.LongestFrame());
+    for (const TMPEGStretch &S : Map.Stretches) {
+      switch (S.Kind) {
+      case TMPEGStretchKind::skLeading:
+        break; // the leading-data check speaks for these bytes
+      case TMPEGStretchKind::skTags:
+        break;
+      case TMPEGStretchKind::skInner:
+        ++Stretches;
+        StretchBytes += S.Length;
+        if (S.Zero)
+          AddFinding(TMPEGFindingKind::fkZeroStretch, S.Offset, S.Length,
+                     QStringLiteral("Zero-filled stretch of %1 bytes at offset %2").arg(S.Length).arg(S.Offset));
+        else
+          AddFinding(TMPEGFindingKind::fkGarbageStretch, S.Offset, S.Length,
+                     QStringLiteral("Garbage stretch of %1 bytes at offset %2").arg(S.Length).arg(S.Offset));
+        break;
+      case TMPEGStretchKind::skTrailing:
+        ++Stretches;
+        AddFinding(TMPEGFindingKind::fkTrailingJunk, S.Offset, S.Length,
+                   QStringLiteral("Junk of %1 bytes after the last frame at offset %2").arg(S.Length).arg(S.Offset));
+        break;
+      case TMPEGStretchKind::skCutFrame:
+        AddFinding(
+            TMPEGFindingKind::fkLastFrameCut, S.Offset, S.Length,
+            QStringLiteral("File is truncated: the last frame has %1 of %2 bytes").arg(S.Length).arg(S.FrameLength));
+        break;
+      }
+    }
+  } else {
+    const TMPEGFrame &F = FFirstFrame;
+    HasFrames = (F.FIsXing && F.FXINGFlags.Frames) || F.FIsVBRI;
+    HasBytes = (F.FIsXing && F.FXINGFlags.Bytes) || F.FIsVBRI;
+    // A VBRI header counts its own frame too.
+    HeaderFrames = F.FIsXing ? quint64(F.FXingFrames) : (F.FVBRIFrames > 0 ? F.FVBRIFrames - 1 : 0);
+    HeaderBytes = F.FIsXing ? quint64(F.FXingBytes) : F.FVBRIBytes;
+    StreamFrames = quint64(FSyncsRead) - ((F.FIsXing || F.FIsVBRI) ? 1 : 0);
+    StreamBytes = quint64(FMPEGEnd - FFirstFrameOffset);
+  }
+  auto Differs = [](quint64 A, quint64 B, quint64 ABy) { return (A > B ? A - B : B - A) > ABy; };
+  // Frames missing inside the file, where damaged stretches took their place, are no truncation:
+  // each stretch may hold as many frames as its bytes make, and cut into one more.
+  const quint64 Mean = StreamFrames > 0 ? std::max<quint64>(1, StreamBytes / StreamFrames) : 1;
+  const quint64 Inside = quint64(Stretches) + (quint64(StretchBytes) + Mean - 1) / Mean;
+  // A header whose byte count fits the stream but whose frame count does not is wrong itself.
+  const bool BytesShort = !HasBytes || HeaderBytes > StreamBytes + quint64(std::max<qint64>(Longest, 1));
+  if (HasFrames && HeaderFrames > StreamFrames + Inside + 2 && BytesShort)
+    AddFinding(TMPEGFindingKind::fkTruncated, FMPEGEnd, 0,
+               QStringLiteral("File is truncated: %1 of %2 frames present").arg(StreamFrames).arg(HeaderFrames));
+  if (HasFrames && Differs(HeaderFrames, StreamFrames, 1))
+    AddFinding(
+        TMPEGFindingKind::fkVBRFrameCount, 0, 0,
+        QStringLiteral("VBR header frame count %1 differs from the stream's %2").arg(HeaderFrames).arg(StreamFrames));
+  if (HasBytes && Differs(HeaderBytes, StreamBytes, quint64(std::max<qint64>(Longest, 1))))
+    AddFinding(
+        TMPEGFindingKind::fkVBRByteCount, 0, 0,
+        QStringLiteral("VBR header byte count %1 differs from the stream's %2").arg(HeaderBytes).arg(StreamBytes));
+
+  // A run of damage that already cost a sync error is not counted twice.
+  if (Truncated())
+    FMPEGErrorScore += 100;
+  if (LastFrameCut())
+    FMPEGErrorScore += 1;
+  FMPEGErrorScore += std::max(0, Stretches - FMPEGSyncErrors);
+  if (VBRCountMismatch() && !FIncorrectVBR)
+    FMPEGErrorScore += 100;
+}
+
+void TMPEGCheckerObject::WriteFindings() {
+  Add(QStringLiteral("<Findings>"));
+  for (const TMPEGFinding &F : FFindings)
+    Add(QStringLiteral("  <Finding kind=\"%1\" position=\"%2\" length=\"%3\">%4</Finding>")
+            .arg(TMPEGFinding::KindName(F.Kind))
+            .arg(F.Position)
+            .arg(F.Length)
+            .arg(Esc(F.Text)));
+  Add(QStringLiteral("</Findings>"));
 }
 
 QString TMPEGCheckerObject::ExtractReport() const {

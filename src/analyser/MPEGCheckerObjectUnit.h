@@ -22,7 +22,7 @@ class TPMKAudioFile;
 // (Mapping the file instead measured several times slower: a page fault per page.)
 class TMPEGBlockReader {
 public:
-  explicit TMPEGBlockReader(QFile &AFile, qint64 ABlockSize = 1 << 17);
+  explicit TMPEGBlockReader(QIODevice &AFile, qint64 ABlockSize = 1 << 17);
   qint64 Size() const { return FSize; }
   qint64 Pos() const { return FPos; }
   void Seek(qint64 APos) { FPos = std::clamp<qint64>(APos, 0, FSize); }
@@ -43,7 +43,7 @@ public:
 
 private:
   bool Fill(qint64 APos);
-  QFile &FFile;
+  QIODevice &FFile;
   QByteArray FBuffer;
   qint64 FBlockSize;
   const quint8 *FWindow = nullptr;
@@ -89,6 +89,7 @@ struct TMPEGFrame {
   qint64 FXingQuality = 0;
   qint64 FXingEndPos = 0;
   int FExpectedXingOffset = 0;
+  int FXingTagOffset = 0; // where the tag was found, from the header's end
 
   bool FIsLAME = false;
   QByteArray FLAMEString;
@@ -136,6 +137,26 @@ struct TMPEGFrame {
   void ReadLAMETag(TMPEGBlockReader &AReader);
 };
 
+// Damage the frame chain shows beyond sync errors, each with where it lies and a text.
+enum class TMPEGFindingKind {
+  fkTruncated,
+  fkLastFrameCut,
+  fkZeroStretch,
+  fkGarbageStretch,
+  fkTrailingJunk,
+  fkVBRFrameCount,
+  fkVBRByteCount
+};
+
+struct TMPEGFinding {
+  TMPEGFindingKind Kind = TMPEGFindingKind::fkTruncated;
+  qint64 Position = 0;
+  qint64 Length = 0;
+  QString Text;
+  // The name the analysis document gives the kind.
+  static QString KindName(TMPEGFindingKind AKind);
+};
+
 // Checks one MPEG audio file frame by frame: sync errors, bitrate histogram, VBR header, leading
 // data, a score with its verdict, and the XML analysis document. One object serves many files.
 class TMPEGCheckerObject {
@@ -169,6 +190,10 @@ public:
   qint64 XINGEnd() const { return FXingEnd; }
   int XingExpectedOffset() const { return FXingExpectedOffset; }
   bool IsVBR() const { return FIsVBR; }
+  // The Lyrics3v2 reader met a tag it could not read.
+  bool BadLyrics3() const { return FFacts.BadLyrics3; }
+  // Where the audio lies between the tags (after CheckMPEG).
+  const TMPEGFileFacts &Facts() const { return FFacts; }
 
   // The checker's own view, for tests and the command line.
   int Score() const { return FMPEGErrorScore; }
@@ -178,6 +203,17 @@ public:
   const std::vector<int> &BitrateList() const { return FBitrateList; }
   const TMPEGInfoClass &MPEGInfo() const { return *FMPEGInfoClass; }
   const TMPEGFrame &FirstFrame() const { return FFirstFrame; }
+
+  const std::vector<TMPEGFinding> &Findings() const { return FFindings; }
+  bool Truncated() const { return HasFinding(TMPEGFindingKind::fkTruncated); }
+  bool LastFrameCut() const { return HasFinding(TMPEGFindingKind::fkLastFrameCut); }
+  bool VBRCountMismatch() const {
+    return HasFinding(TMPEGFindingKind::fkVBRFrameCount) || HasFinding(TMPEGFindingKind::fkVBRByteCount);
+  }
+  // Zero-filled and garbage stretches inside the stream.
+  int DamagedStretches() const;
+  bool TrailingJunk() const { return HasFinding(TMPEGFindingKind::fkTrailingJunk); }
+  bool HasFinding(TMPEGFindingKind AKind) const;
 
 private:
   void Reset(bool AReporting);
@@ -192,6 +228,9 @@ private:
   void WriteFirstFrameSections();
   void WriteHeaderSection();
   void WriteSummary();
+  void FindDamage(QIODevice &AFile);
+  void WriteFindings();
+  void AddFinding(TMPEGFindingKind AKind, qint64 APosition, qint64 ALength, const QString &AText);
   void Add(const QString &ALine) { FReportLog.append(ALine); }
 
   QStringList FVerdicts;
@@ -229,4 +268,7 @@ private:
   qint64 FFirstFrameOffset = 0;
   bool FHasFirstFrame = false;
   TMPEGFrame FFirstFrame;
+  bool FScanMetDamage = false; // the scan read at least one position that was no frame
+  qint64 FLongestFrame = 0;
+  std::vector<TMPEGFinding> FFindings;
 };

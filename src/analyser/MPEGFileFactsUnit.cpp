@@ -1,5 +1,7 @@
 #include "MPEGFileFactsUnit.h"
 
+#include "PMKAudioFileAPEv2TagUnit.h"
+#include "PMKAudioFileLyrics3v2TagUnit.h"
 #include "PMKAudioFileMPEGFileUnit.h"
 #include "PMKAudioFileUnit.h"
 
@@ -19,6 +21,11 @@ TMPEGFileFacts TMPEGFileFacts::Load(TPMKAudioFile &AAudioFile, const QString &AF
   F.APEv2 = Tags.APEv2;
   F.APEv2Size = Tags.APEv2 ? AAudioFile.APEv2Size() : 0;
   F.BadAPE = AAudioFile.BadAPETag();
+  if (F.BadAPE)
+    F.BadAPEStart = AAudioFile.APEv2Tag()->OffsetInStream() - TPMKAPEv2Tag::HeaderSize;
+  F.BadLyrics3 = AAudioFile.Lyrics3Tag()->BadTag();
+  if (F.BadLyrics3)
+    F.BadLyrics3Start = AAudioFile.Lyrics3Tag()->BadTagStart();
   F.IsVBR = AAudioFile.MPEGObject()->GetIsVBR();
   F.Duration = AAudioFile.MPEGObject()->Duration();
   return F;

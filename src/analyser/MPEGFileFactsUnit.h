@@ -19,6 +19,11 @@ struct TMPEGFileFacts {
   qint32 APEv2Size = 0;
   bool APEv2 = false;
   bool BadAPE = false;
+  // A damaged APEv2 or Lyrics3v2 block in front of AudioEnd: the readers know where it starts
+  // (-1: the Lyrics3v2 start marker was not found).
+  qint64 BadAPEStart = -1;
+  bool BadLyrics3 = false;
+  qint64 BadLyrics3Start = -1;
   bool IsVBR = false;   // the MPEG file class found a Xing or VBRI header
   quint32 Duration = 0; // seconds, from the MPEG file class
 

@@ -64,9 +64,10 @@ int TerminalWidth() {
 }
 
 TEncoderMode ModeFromName(const QString &AName) {
-  for (int I = 0; I < 10; ++I) {
+  for (int I = 0; I < TEncodingHelpers::ListCount(); ++I) {
     const TEncoderMode Mode = TEncodingHelpers::EncoderModeFromListIndex(I);
-    if (TEncodingHelpers::DisplayName(Mode).compare(AName, Qt::CaseInsensitive) == 0)
+    const QString Command = TEncodingHelpers::CommandName(Mode);
+    if ((Command.isEmpty() ? TEncodingHelpers::DisplayName(Mode) : Command).compare(AName, Qt::CaseInsensitive) == 0)
       return Mode;
   }
   // The display name of FLAC output is "Flac"; also accept the short names people type.
@@ -97,8 +98,11 @@ TEncoderMode ModeFromExtension(const QString &AFilename) {
 
 QString FormatList() {
   QStringList Names;
-  for (int I = 0; I < 10; ++I)
-    Names << TEncodingHelpers::DisplayName(TEncodingHelpers::EncoderModeFromListIndex(I));
+  for (int I = 0; I < TEncodingHelpers::ListCount(); ++I) {
+    const TEncoderMode Mode = TEncodingHelpers::EncoderModeFromListIndex(I);
+    const QString Command = TEncodingHelpers::CommandName(Mode);
+    Names << (Command.isEmpty() ? TEncodingHelpers::DisplayName(Mode) : Command);
+  }
   return Names.join(QStringLiteral(", "));
 }
 
@@ -187,6 +191,10 @@ int RunJoinCommand(const QStringList &AArgs) {
   const QCommandLineOption SilenceOption(QStringLiteral("silence"),
                                          QStringLiteral("Seconds of silence between sources."),
                                          QStringLiteral("SECONDS"));
+  const QCommandLineOption ConvertOption(
+      QStringLiteral("convert"),
+      QStringLiteral("Convert sources of another sample rate or channel count to the first source's, instead of "
+                     "leaving them out."));
   const QCommandLineOption CueOption(QStringLiteral("cue"), QStringLiteral("Write a CUE sheet beside OUT."));
   const QCommandLineOption ChaptersOption(
       QStringLiteral("chapters"),
@@ -210,7 +218,8 @@ int RunJoinCommand(const QStringList &AArgs) {
                                          QStringLiteral("C"));
   const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")},
                                       QStringLiteral("Show this help."));
-  Parser.addOptions({OutOption, FormatOption, SilenceOption, CueOption, ChaptersOption, AnalyseOption, SetOption, TitleOption,
+  Parser.addOptions({OutOption, FormatOption, SilenceOption, ConvertOption, CueOption, ChaptersOption, AnalyseOption,
+                     SetOption, TitleOption,
                      ArtistOption, AlbumOption, GenreOption, YearOption, TrackOption, CommentOption, HelpOption});
   Parser.addPositionalArgument(QStringLiteral("IN"),
                                QStringLiteral("Source files, in join order. After \"--\" every argument is a source, "
@@ -301,11 +310,22 @@ int RunJoinCommand(const QStringList &AArgs) {
   QString TargetError;
   if (!TEncodeThread::CheckTarget(Output, Sources, &TargetError))
     return Fail(TargetError);
+  // A join that copies the sources' frames needs sources of one stream format.
+  if (TEncodingHelpers::IsStreamCopy(Mode)) {
+    const QString Why = TEncodeThread::CheckStreamCopy(Mode, Sources, Silence);
+    if (!Why.isEmpty())
+      return Fail(QStringLiteral("the sources cannot be joined without re-encoding: ") + Files.Shown(Why));
+  }
 
   const TEncoderSettings EncoderSettings = TEncodingHelpers::ReadEncoderSettings(Settings);
   TEncodingHelpers::LoadEncoderSettingsWords(Global->TM());
-  const TEncodeParams Params = TEncodingHelpers::FillJoinParams(EncoderSettings, Mode, Output, Silence,
-                                                                Global->GetEncoderPaths(), &List);
+  TEncodeParams Params = TEncodingHelpers::FillJoinParams(EncoderSettings, Mode, Output, Silence,
+                                                          Global->GetEncoderPaths(), &List);
+  Params.ConvertSources = Parser.isSet(ConvertOption) || Settings.GetBoolean(QStringLiteral("ConvertSources"));
+  // Without conversion, the sources that will be left out are named before the join starts.
+  if (!Params.ConvertSources)
+    for (const QString &Line : TEncodeThread::FormatMismatches(Mode, Sources))
+      Err() << "splicewell-cli join: will be left out (--convert converts it): " << Files.Shown(Line) << Qt::endl;
 
   const bool Terminal = ::isatty(STDOUT_FILENO) == 1;
   Out() << QStringLiteral("Joining %1 file(s) into %2 (%3: %4)")

@@ -1,7 +1,9 @@
 // The join pipeline: the worker that decodes the sources into one encoder, and its waiting thread.
 #include "EncodeThreadUnit.h"
 
+#include "AACRemuxUnit.h"
 #include "AudioLibraryUnit.h"
+#include "MP3FrameCopyUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWCacheFolderUnit.h"
 #include "SWGlobalUnit.h"
@@ -151,6 +153,49 @@ bool TEncodeThread::CheckTarget(const QString &ATarget, const QStringList &ASour
   return true;
 }
 
+QStringList TEncodeThread::FormatMismatches(TEncoderMode AMode, const QStringList &ASources) {
+  // The WMA writer converts every source, and a copy join has its own check.
+  if (AMode == TEncoderMode::emToWMA || TEncodingHelpers::IsStreamCopy(AMode))
+    return {};
+  QStringList Lines;
+  int Rate = 0, Channels = 0;
+  for (const QString &Source : ASources) {
+    const auto Stream = TDecodeStream::CreateFile(Source);
+    if (!Stream)
+      continue;
+    if (Rate == 0) {
+      Rate = Stream->SampleRate();
+      Channels = Stream->Channels();
+    } else if (Stream->SampleRate() != Rate || Stream->Channels() != Channels) {
+      Lines << QStringLiteral("%1: %2 Hz, %3 channel(s); the result has %4 Hz, %5 channel(s)")
+                   .arg(TSWFileNames::Shown(Source))
+                   .arg(Stream->SampleRate())
+                   .arg(Stream->Channels())
+                   .arg(Rate)
+                   .arg(Channels);
+    }
+  }
+  return Lines;
+}
+
+QString TEncodeThread::CheckStreamCopy(TEncoderMode AMode, const QStringList &ASources, int ASilenceSeconds) {
+  if (AMode == TEncoderMode::emToMP3Copy)
+    return TMP3FrameCopy::CheckSources(ASources);
+  if (AMode != TEncoderMode::emToM4ACopy)
+    return {};
+  // MPEG audio has silent frames of any format; AAC would need an encoder of the very same
+  // configuration.
+  if (ASilenceSeconds > 0)
+    return QStringLiteral("silence between sources cannot be put into AAC without re-encoding; set it to 0 seconds.");
+  QStringList Shown;
+  for (const QString &S : ASources)
+    Shown << TSWFileNames::Shown(S);
+  QString Why = TAACRemuxer::CheckSources(ASources);
+  for (int I = 0; I < ASources.size(); ++I)
+    Why.replace(ASources[I], Shown[I]);
+  return Why;
+}
+
 void TEncodeThread::SourceFailed(TJoinSourceState AState, const QString &AReason) {
   TJoinSourceResult &R = FOutcome.Sources[size_t(FActiveIndex)];
   R.State = AState;
@@ -197,6 +242,14 @@ void TEncodeThread::Execute() {
     FWorkFolder = std::move(Work);
   }
   const QString OutExt = TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
+  if (TEncodingHelpers::IsStreamCopy(FEncodeParams.EncoderMode)) {
+    if (FEncodeParams.EncoderMode == TEncoderMode::emToM4ACopy)
+      ExecuteAACCopy();
+    else
+      ExecuteFrameCopy();
+    FWorkFolder.reset();
+    return;
+  }
 
   for (int I = 0; I < FFileList->Count() && !FEncoderBroken; ++I) {
     WaitWhilePaused();
@@ -269,6 +322,244 @@ void TEncodeThread::Execute() {
       FOutcome.ResultWritten = CommitResult();
   }
   FWorkFolder.reset();
+}
+
+void TEncodeThread::ExecuteFrameCopy() {
+  QStringList Sources;
+  FFileList->GetFileList(Sources);
+  FEncoderOperation = TEncoderOperation::eoTranscoding;
+  // Every source must be of one stream format; the reason names the one that is not.
+  const QString Why = CheckStreamCopy(FEncodeParams.EncoderMode, Sources, FEncodeParams.InsertSilenceBetweenTracks);
+  if (!Why.isEmpty()) {
+    FOutcome.ResultError = QStringLiteral("The sources cannot be joined without re-encoding: ") + Why;
+    return;
+  }
+  TMP3CopyFormat Format;
+  QString Error;
+  if (!TMP3FrameCopy::ReadFormat(Sources.front(), Format, &Error)) {
+    FOutcome.ResultError = TSWFileNames::Shown(Sources.front()) + QLatin1Char(' ') + Error;
+    return;
+  }
+  FOutcome.SampleRate = Format.SampleRate;
+  FOutcome.Channels = Format.Channels;
+  const int Spf = Format.SamplesPerFrame;
+
+  // First every source is walked, so that the frames a join leaves out are known before
+  // anything is written.
+  std::vector<TMP3CopySource> Scans(size_t(FFileList->Count()));
+  std::vector<int> Joinable;
+  for (int I = 0; I < FFileList->Count(); ++I) {
+    WaitWhilePaused();
+    if (FTerminated)
+      break;
+    FActiveIndex = FCurrentFile = I;
+    FOrgSourceName = FSourceFile = FFileList->Filename(I);
+    FPercent = 0;
+    DoProgress();
+    QString NotAFile;
+    if (!TSWFileChecks::CheckReadableFile(FSourceFile, &NotAFile)) {
+      SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("not readable: ") + NotAFile);
+      continue;
+    }
+    if (!TMP3FrameCopy::ScanSource(FSourceFile, Format, Scans[size_t(I)], &Error)) {
+      SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("left out: ") + Error);
+      continue;
+    }
+    FOutcome.Sources[size_t(I)].ExpectedFrames = qint64(Scans[size_t(I)].Frames.size()) * Spf;
+    Joinable.push_back(I);
+  }
+
+  FJoinedFilename =
+      FLocalFolder + TPMKClassHelper::GetNewGUID() + TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
+  TMP3FrameWriter Writer(Format);
+  if (!FTerminated && !Joinable.empty() && !Writer.Open(FJoinedFilename, &Error)) {
+    EncoderFailed(QStringLiteral("The joined file could not be written: ") + Error);
+    return;
+  }
+  const TMP3CopySource *FirstJoined = nullptr;
+  const TMP3CopySource *LastJoined = nullptr;
+  TJoinSourceResult *FirstResult = nullptr;
+  TJoinSourceResult *LastResult = nullptr;
+  for (size_t K = 0; K < Joinable.size() && !FTerminated && !FEncoderBroken; ++K) {
+    const int I = Joinable[K];
+    const TMP3CopySource &Scan = Scans[size_t(I)];
+    TJoinSourceResult &Result = FOutcome.Sources[size_t(I)];
+    FActiveIndex = FCurrentFile = I;
+    FOrgSourceName = FSourceFile = FFileList->Filename(I);
+    FLength = FormatSeconds(double(Scan.Frames.size()) * Spf / Format.SampleRate);
+    if (FirstJoined && FEncodeParams.InsertSilenceBetweenTracks > 0) {
+      const qint64 Frames =
+          qint64(std::llround(double(FEncodeParams.InsertSilenceBetweenTracks) * Format.SampleRate / Spf));
+      if (!Writer.AppendSilence(Frames, &Error)) {
+        EncoderFailed(Error);
+        break;
+      }
+      Result.SilenceFramesBefore = Frames * Spf;
+    }
+    // A source's padding frames go when another source follows it.
+    const int Drop = K + 1 < Joinable.size() ? TMP3FrameCopy::DroppableTail(Scan, Spf) : 0;
+    const qint64 Before = Writer.FrameCount();
+    int LastPercent = -1;
+    const bool Copied = Writer.AppendSource(FSourceFile, Scan, Drop, [&](double ADone) {
+      WaitWhilePaused();
+      FPercent = quint8(std::clamp(std::nearbyint(ADone * 100.0), 0.0, 100.0));
+      FCurrentPosition = FormatSeconds(ADone * double(Scan.Frames.size()) * Spf / Format.SampleRate);
+      if (FPercent != LastPercent) {
+        LastPercent = FPercent;
+        DoProgress();
+      }
+      return !FTerminated.load();
+    }, &Error);
+    Result.Frames = (Writer.FrameCount() - Before) * Spf;
+    if (FTerminated)
+      break;
+    if (!Copied && Error.startsWith(QLatin1String("The joined file"))) {
+      EncoderFailed(Error);
+      break;
+    }
+    if (Result.Frames > 0) {
+      if (!FirstJoined) {
+        FirstJoined = &Scan;
+        FirstResult = &Result;
+      }
+      LastJoined = &Scan;
+      LastResult = &Result;
+    }
+    if (!Copied) {
+      SourceFailed(Result.Frames > 0 ? TJoinSourceState::jsCutShort : TJoinSourceState::jsLeftOut,
+                   (Result.Frames > 0 ? QStringLiteral("cut short: ") : QStringLiteral("left out: ")) + Error);
+      continue;
+    }
+    Result.State = TJoinSourceState::jsJoined;
+    FFileList->SetModified(I, true);
+    if (FCompletedFiles)
+      FCompletedFiles->append(FSourceFile);
+    if (Scan.SilencedFrames > 0)
+      AddToLog(QStringLiteral("%1 frame(s) at the start of %2 point back into audio that is not in the join; they "
+                              "were copied as silence.")
+                   .arg(Scan.SilencedFrames)
+                   .arg(TSWFileNames::Shown(FSourceFile)));
+  }
+  if (FTerminated) {
+    FOutcome.Cancelled = true;
+    return;
+  }
+  if (FEncoderBroken)
+    return;
+  if (!FirstJoined) {
+    if (FOutcome.ResultError.isEmpty())
+      FOutcome.ResultError = QStringLiteral("None of the sources could be joined.");
+    return;
+  }
+  // The joined stream plays from the first source's encoder delay to the last one's padding;
+  // a decoder that reads them leaves out what they cover, so the CUE sheet counts without it.
+  const bool Delays = FirstJoined->HasDelays;
+  const int Padding = LastJoined->HasDelays ? LastJoined->EndPadding : 0;
+  if (!Writer.Finish(Delays, FirstJoined->EncoderDelay, Padding, FirstJoined->LAMETag, FirstJoined->XingQuality,
+                     &Error)) {
+    EncoderFailed(Error);
+    return;
+  }
+  if (Delays) {
+    FirstResult->Frames =
+        std::max<qint64>(0, FirstResult->Frames - FirstJoined->EncoderDelay - TMP3FrameCopy::DecoderDelay);
+    LastResult->Frames = std::max<qint64>(0, LastResult->Frames - std::max(0, Padding - TMP3FrameCopy::DecoderDelay));
+  }
+  if (FEncodeParams.JoinMode && !FEncodeParams.EncodeToTempFolder)
+    FOutcome.ResultWritten = CommitResult();
+}
+
+void TEncodeThread::ExecuteAACCopy() {
+  QStringList Sources;
+  FFileList->GetFileList(Sources);
+  FEncoderOperation = TEncoderOperation::eoTranscoding;
+  const QString Why = CheckStreamCopy(FEncodeParams.EncoderMode, Sources, FEncodeParams.InsertSilenceBetweenTracks);
+  if (!Why.isEmpty()) {
+    FOutcome.ResultError = QStringLiteral("The sources cannot be joined without re-encoding: ") + Why;
+    return;
+  }
+  TAACCopyFormat Format;
+  QString Error;
+  if (!TAACRemuxer::ReadFormat(Sources.front(), Format, &Error)) {
+    FOutcome.ResultError = TSWFileNames::Shown(Sources.front()) + QLatin1Char(' ') + Error;
+    return;
+  }
+  FOutcome.SampleRate = Format.SampleRate;
+  FOutcome.Channels = Format.Channels;
+  // The writer picks the M4B brand by the name, so the working file carries the target's.
+  const bool M4B = TPMKClassHelper::ExtractFileExt(FEncodeParams.JoinedFilename).toLower() == QLatin1String(".m4b");
+  FJoinedFilename =
+      FLocalFolder + TPMKClassHelper::GetNewGUID() + (M4B ? QStringLiteral(".m4b") : QStringLiteral(".m4a"));
+  TAACRemuxer Remuxer;
+  bool Opened = false;
+  bool Any = false;
+  for (int I = 0; I < FFileList->Count() && !FTerminated && !FEncoderBroken; ++I) {
+    WaitWhilePaused();
+    if (FTerminated)
+      break;
+    TJoinSourceResult &Result = FOutcome.Sources[size_t(I)];
+    FActiveIndex = FCurrentFile = I;
+    FOrgSourceName = FSourceFile = FFileList->Filename(I);
+    QString NotAFile;
+    if (!TSWFileChecks::CheckReadableFile(FSourceFile, &NotAFile)) {
+      SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("not readable: ") + NotAFile);
+      continue;
+    }
+    if (!Opened) {
+      if (!Remuxer.Open(FJoinedFilename, FSourceFile, &Error)) {
+        EncoderFailed(Error);
+        break;
+      }
+      Opened = true;
+    }
+    int LastPercent = -1;
+    qint64 Samples = 0;
+    const bool Copied = Remuxer.AppendSource(FSourceFile, [&](double ADone) {
+      WaitWhilePaused();
+      FPercent = quint8(std::clamp(std::nearbyint(ADone * 100.0), 0.0, 100.0));
+      if (FPercent != LastPercent) {
+        LastPercent = FPercent;
+        DoProgress();
+      }
+      return !FTerminated.load();
+    }, &Samples, &Error);
+    Result.Frames = Samples;
+    Result.ExpectedFrames = Samples;
+    if (FTerminated)
+      break;
+    if (!Copied && Error.startsWith(QLatin1String("The joined file"))) {
+      EncoderFailed(Error);
+      break;
+    }
+    if (!Copied) {
+      SourceFailed(Samples > 0 ? TJoinSourceState::jsCutShort : TJoinSourceState::jsLeftOut,
+                   (Samples > 0 ? QStringLiteral("cut short: ") : QStringLiteral("left out: ")) + Error);
+      Any = Any || Samples > 0;
+      continue;
+    }
+    Any = Any || Samples > 0;
+    Result.State = TJoinSourceState::jsJoined;
+    FFileList->SetModified(I, true);
+    if (FCompletedFiles)
+      FCompletedFiles->append(FSourceFile);
+  }
+  if (FTerminated) {
+    FOutcome.Cancelled = true;
+    return;
+  }
+  if (FEncoderBroken)
+    return;
+  if (!Any) {
+    if (FOutcome.ResultError.isEmpty())
+      FOutcome.ResultError = QStringLiteral("None of the sources could be joined.");
+    return;
+  }
+  if (!Remuxer.Finish(&Error)) {
+    EncoderFailed(Error);
+    return;
+  }
+  if (FEncodeParams.JoinMode && !FEncodeParams.EncodeToTempFolder)
+    FOutcome.ResultWritten = CommitResult();
 }
 
 bool TEncodeThread::CommitResult() {
@@ -414,6 +705,15 @@ void TEncodeThread::EncodeFile() {
     AddErrorItem(Text);
     Result.State = TJoinSourceState::jsLeftOut;
     Result.Reason = Text.isEmpty() ? QStringLiteral("not readable") : QStringLiteral("not readable: ") + Text;
+    return;
+  }
+  // Asked for, another rate or channel count becomes the result's before anything is read.
+  if (FEncodeParams.ConvertSources && FEncoder &&
+      (FChan->SampleRate() != FEncoder->SampleRate() || FChan->Channels() != FEncoder->Channels()) &&
+      !FChan->ConvertTo(FEncoder->SampleRate(), FEncoder->Channels())) {
+    FChan.reset();
+    SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("left out: it could not be converted to the result's "
+                                                             "sample rate and channels"));
     return;
   }
   FPos = FChan->Length();

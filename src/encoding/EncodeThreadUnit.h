@@ -105,6 +105,12 @@ public:
   // The one rule for a join's output name, checked before anything is encoded: absent or a
   // regular file (links followed), and none of the sources (the same file, however spelt).
   static bool CheckTarget(const QString &ATarget, const QStringList &ASources, QString *AError);
+  // The sources a join to AMode leaves out without ConvertSources, as "<file>: <rate> Hz,
+  // <n> channel(s); the result has ...", against the first source that can be read.
+  static QStringList FormatMismatches(TEncoderMode AMode, const QStringList &ASources);
+  // Empty when ASources can be joined by AMode, a stream-copy format, with ASilenceSeconds
+  // between them; otherwise why not, naming the file that differs and how.
+  static QString CheckStreamCopy(TEncoderMode AMode, const QStringList &ASources, int ASilenceSeconds);
 
   static constexpr qint64 DecodeBlockSize = 20000;
 
@@ -113,6 +119,9 @@ protected:
 
 private:
   void Execute();
+  // The join of the stream-copy formats: the sources' frames copied, nothing encoded.
+  void ExecuteFrameCopy();
+  void ExecuteAACCopy();
   void WaitWhilePaused();
   void DoProgress();
   void EncodeFile();

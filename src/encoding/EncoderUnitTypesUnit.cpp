@@ -62,12 +62,23 @@ void TEncodingHelpers::GetFileExtByType(TEncoderMode AType, QString &AResult) {
   case TEncoderMode::emToAAC: AResult = QStringLiteral(".aac"); return;
   case TEncoderMode::emToMP4: AResult = QStringLiteral(".mp4"); return;
   case TEncoderMode::emToM4A: AResult = QStringLiteral(".m4a"); return;
+  case TEncoderMode::emToMP3Copy: AResult = QStringLiteral(".mp3"); return;
+  case TEncoderMode::emToM4ACopy: AResult = QStringLiteral(".m4a"); return;
   }
 }
 
 QString TEncodingHelpers::DisplayName(TEncoderMode AType) {
-  return PickText({"", "Wave", "MP3", "Flac", "Ogg Vorbis", "MPC", "WAVPack", "WMA", "AAC", "MP4", "M4A"},
+  return PickText({"", "Wave", "MP3", "Flac", "Ogg Vorbis", "MPC", "WAVPack", "WMA", "AAC", "MP4", "M4A",
+                   "MP3 (no re-encoding)", "M4A/M4B (no re-encoding)"},
                   int(AType));
+}
+
+QString TEncodingHelpers::CommandName(TEncoderMode AType) {
+  switch (AType) {
+  case TEncoderMode::emToMP3Copy: return QStringLiteral("mp3-copy");
+  case TEncoderMode::emToM4ACopy: return QStringLiteral("m4a-copy");
+  default: return {};
+  }
 }
 
 TEncoderBitrateMode TEncodingHelpers::GetActiveBitrateMode(
@@ -88,6 +99,8 @@ TEncoderBitrateMode TEncodingHelpers::GetActiveBitrateMode(
   case TEncoderMode::emToMP4: return CustomOrVBR(AMP4Settings.CustomString);
   case TEncoderMode::emToM4A: return CustomOrVBR(AM4ASettings.CustomString);
   case TEncoderMode::emToWMA: return AWMASettings.IsCBR ? TEncoderBitrateMode::tbmCBR : TEncoderBitrateMode::tbmVBR;
+  case TEncoderMode::emToMP3Copy:
+  case TEncoderMode::emToM4ACopy: return TEncoderBitrateMode::tbmUndefined;
   case TEncoderMode::emUnknown:
   case TEncoderMode::emToWAVE:
   case TEncoderMode::emToFLAC:
@@ -114,6 +127,8 @@ int TEncodingHelpers::GetActiveEncodingBitrate(TEncoderMode AEncoderMode, const 
   case TEncoderMode::emToAAC: return GetAACBitrate(AAACSettings);
   case TEncoderMode::emToMP4: return GetAACBitrate(AMP4Settings);
   case TEncoderMode::emToM4A: return GetAACBitrate(AM4ASettings);
+  case TEncoderMode::emToMP3Copy:
+  case TEncoderMode::emToM4ACopy: return 0; // the sources'
   case TEncoderMode::emUnknown: break;
   }
   return 128;
@@ -234,6 +249,8 @@ QString TEncodingHelpers::SettingsToText(TEncoderMode AMode, const TEncoderSetti
   case TEncoderMode::emToAAC: return AACSettingsToText(ASettings.AAC);
   case TEncoderMode::emToMP4: return AACSettingsToText(ASettings.MP4);
   case TEncoderMode::emToM4A: return AACSettingsToText(ASettings.M4A);
+  case TEncoderMode::emToMP3Copy: return QStringLiteral("the sources' frames copied");
+  case TEncoderMode::emToM4ACopy: return QStringLiteral("the sources' packets copied");
   case TEncoderMode::emUnknown: break;
   }
   return {};
@@ -279,7 +296,9 @@ QString TEncodingHelpers::BuildEncoderString(const TEncodeParams &AParams, const
     return Line(ARecord.FAACLocation, GetFAACSwitches(ARecord), AOutputSwitch + D + QStringLiteral(" -"));
   };
   switch (AParams.EncoderMode) {
-  case TEncoderMode::emUnknown: return {};
+  case TEncoderMode::emUnknown:
+  case TEncoderMode::emToMP3Copy:
+  case TEncoderMode::emToM4ACopy: return {};
   case TEncoderMode::emToWAVE:
   case TEncoderMode::emToWMA: return ADestination;
   case TEncoderMode::emToMP3: {
@@ -395,8 +414,11 @@ namespace {
 const TEncoderMode ListModes[] = {TEncoderMode::emToAAC,  TEncoderMode::emToFLAC,   TEncoderMode::emToM4A,
                                   TEncoderMode::emToMP3,  TEncoderMode::emToMP4,    TEncoderMode::emToMPC,
                                   TEncoderMode::emToOgg,  TEncoderMode::emToWAVE,   TEncoderMode::emToWAVPack,
-                                  TEncoderMode::emToWMA};
+                                  TEncoderMode::emToWMA,  TEncoderMode::emToMP3Copy,
+                                  TEncoderMode::emToM4ACopy};
 } // namespace
+
+int TEncodingHelpers::ListCount() { return int(std::size(ListModes)); }
 
 TEncoderMode TEncodingHelpers::EncoderModeFromListIndex(int AIndex) {
   return Pick(ListModes, AIndex, TEncoderMode::emUnknown);

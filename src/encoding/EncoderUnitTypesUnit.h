@@ -22,7 +22,9 @@ enum class TEncoderMode : quint8 {
   emToWMA,
   emToAAC,
   emToMP4,
-  emToM4A
+  emToM4A,
+  emToMP3Copy, // the sources' MPEG audio frames copied, nothing encoded
+  emToM4ACopy  // the sources' AAC packets moved into one MP4 file
 };
 
 // The phase a pipeline reports with its progress.
@@ -146,6 +148,9 @@ struct TEncodeParams {
   QString JoinedFilename;
   bool JoinMode = false;
   int InsertSilenceBetweenTracks = 0;
+  // Sources of another sample rate or channel count are converted to the first source's
+  // format instead of being left out.
+  bool ConvertSources = false;
   QString CustomFolder;
   TEncoderMode EncoderMode = TEncoderMode::emUnknown;
   const TToolFileList *FileList = nullptr;
@@ -204,6 +209,16 @@ public:
   }
   // "Wave", "MP3", "Flac", ... as the save dialog and progress caption show them.
   static QString DisplayName(TEncoderMode AType);
+  // Output formats that copy the sources' coded audio instead of encoding it.
+  static bool IsStreamCopy(TEncoderMode AType) {
+    return AType == TEncoderMode::emToMP3Copy || AType == TEncoderMode::emToM4ACopy;
+  }
+
+  // The name the command line takes for a format ("mp3-copy"); empty for the encoded formats,
+  // which go by their display names.
+  static QString CommandName(TEncoderMode AType);
+  // Every output format, in the main window's list order.
+  static int ListCount();
 
   static TEncoderBitrateMode GetActiveBitrateMode(TEncoderMode AEncoderMode, const TMP3EncodeParams &AMP3Settings,
                                                   const TOggEncodeParams &AOggSettings,

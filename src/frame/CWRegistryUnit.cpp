@@ -116,6 +116,7 @@ TCWRegistryUnit::TCWRegistryUnit(const QString &AOptionsFilename) : FOptionsFile
   I("WriteChapters", 2);
   B("KeepSourceChapters", true);
   B("WarnMixedFileModes", true);
+  B("ConvertSources", false);
   I("SPWRightSidebarWidth", 236);
   B("CapitalizeWords", true);
   S("SW_TempPath", Temp);

@@ -15,7 +15,7 @@ bool TAnalyserFixtures::Run(const QString &AProgram, const QStringList &AArgs) {
 }
 
 TAnalyserFixtures::TAnalyserFixtures() {
-  FCache = QDir::tempPath() + QStringLiteral("/splicewell-analyser-fixtures-1");
+  FCache = QDir::tempPath() + QStringLiteral("/splicewell-analyser-fixtures-r2");
   if (QFileInfo::exists(FCache + QStringLiteral("/done"))) {
     FOk = true;
     return;
@@ -38,30 +38,36 @@ bool TAnalyserFixtures::Make(const QString &AFolder) {
     return Run(QStringLiteral("lame"), QStringList{QStringLiteral("--quiet")} + AArgs + QStringList{AIn, Path(AOut)});
   };
   // A sweep gives a VBR encoder something to vary on.
-  return Run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                      QStringLiteral("aevalsrc=sin(200*t*t*6.28)|0.3*sin(440*t*6.28):s=44100:d=6"),
-                                      Wav}) &&
-        Run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                      QStringLiteral("aevalsrc=sin(200*t*t*6.28)|0.3*sin(440*t*6.28):s=44100:d=40"),
-                                      Long}) &&
-        Lame({QStringLiteral("-b"), QStringLiteral("128")}, Wav, QStringLiteral("cbr.mp3")) &&
-        Lame({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-t")}, Wav, QStringLiteral("cbr_notag.mp3")) &&
-        Lame({QStringLiteral("-V"), QStringLiteral("2")}, Wav, QStringLiteral("vbr.mp3")) &&
-        Lame({QStringLiteral("-V"), QStringLiteral("2")}, Long, QStringLiteral("vbr_long.mp3")) &&
-        Lame({QStringLiteral("-V"), QStringLiteral("2"), QStringLiteral("-t")}, Wav, QStringLiteral("vbr_notag.mp3")) &&
-        Lame({QStringLiteral("--resample"), QStringLiteral("22.05"), QStringLiteral("-b"), QStringLiteral("64")}, Wav,
-             QStringLiteral("mpeg2.mp3")) &&
-        Lame({QStringLiteral("--resample"), QStringLiteral("11.025"), QStringLiteral("-b"), QStringLiteral("32")}, Wav,
-             QStringLiteral("mpeg25.mp3")) &&
-        Lame({QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("-b"), QStringLiteral("96")}, Wav,
-             QStringLiteral("mono.mp3")) &&
-        Run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                      QStringLiteral("-i"), Wav, QStringLiteral("-c:a"), QStringLiteral("mp2"),
-                                      QStringLiteral("-b:a"), QStringLiteral("192k"), Path(QStringLiteral("layer2.mp2"))}) &&
-        Run(QStringLiteral("flac"), {QStringLiteral("--silent"), QStringLiteral("-f"), QStringLiteral("-o"),
-                                    Path(QStringLiteral("good.flac")), Wav});
+  return Run(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+              QStringLiteral("lavfi"), QStringLiteral("-i"),
+              QStringLiteral("aevalsrc=sin(200*t*t*6.28)|0.3*sin(440*t*6.28):s=44100:d=6"), Wav}) &&
+         Run(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+              QStringLiteral("lavfi"), QStringLiteral("-i"),
+              QStringLiteral("aevalsrc=sin(200*t*t*6.28)|0.3*sin(440*t*6.28):s=44100:d=40"), Long}) &&
+         Lame({QStringLiteral("-b"), QStringLiteral("128")}, Wav, QStringLiteral("cbr.mp3")) &&
+         Lame({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-t")}, Wav,
+              QStringLiteral("cbr_notag.mp3")) &&
+         Lame({QStringLiteral("-V"), QStringLiteral("2")}, Wav, QStringLiteral("vbr.mp3")) &&
+         Lame({QStringLiteral("-V"), QStringLiteral("2")}, Long, QStringLiteral("vbr_long.mp3")) &&
+         Lame({QStringLiteral("-b"), QStringLiteral("128")}, Long, QStringLiteral("cbr_long.mp3")) &&
+         Lame({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-t")}, Long,
+              QStringLiteral("cbr_notag_long.mp3")) &&
+         Lame({QStringLiteral("-V"), QStringLiteral("2"), QStringLiteral("-t")}, Wav,
+              QStringLiteral("vbr_notag.mp3")) &&
+         Lame({QStringLiteral("--resample"), QStringLiteral("22.05"), QStringLiteral("-b"), QStringLiteral("64")}, Wav,
+              QStringLiteral("mpeg2.mp3")) &&
+         Lame({QStringLiteral("--resample"), QStringLiteral("11.025"), QStringLiteral("-b"), QStringLiteral("32")}, Wav,
+              QStringLiteral("mpeg25.mp3")) &&
+         Lame({QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("-b"), QStringLiteral("96")}, Wav,
+              QStringLiteral("mono.mp3")) &&
+         Run(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), Wav,
+              QStringLiteral("-c:a"), QStringLiteral("mp2"), QStringLiteral("-b:a"), QStringLiteral("192k"),
+              Path(QStringLiteral("layer2.mp2"))}) &&
+         Run(QStringLiteral("flac"), {QStringLiteral("--silent"), QStringLiteral("-f"), QStringLiteral("-o"),
+                                      Path(QStringLiteral("good.flac")), Wav});
 }
 
 QByteArray TAnalyserFixtures::Bytes(const QString &AName) const {

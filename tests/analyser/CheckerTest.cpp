@@ -179,6 +179,25 @@ TEST_F(CheckerTest, GarbageRunsCountOnceEach) {
   }
 }
 
+TEST_F(CheckerTest, ZeroRunsBetweenFramesAreStretches) {
+  // The scan steps over zero bytes without a sync error; they are a finding with place and length.
+  const QByteArray Cbr = Fx().Bytes(QStringLiteral("cbr.mp3"));
+  const auto Offsets = TAnalyserFixtures::FrameOffsets(Cbr);
+  const TCheck C =
+      Check(Checker, Fx().Write(QStringLiteral("zeros.mp3"), InsertAtFrames(Cbr, {50, 120}, QByteArray(1000, '\0'))));
+  EXPECT_EQ(Checker.SyncErrors(), 0);
+  ASSERT_EQ(Checker.DamagedStretches(), 2);
+  EXPECT_EQ(Checker.Findings()[0].Kind, TMPEGFindingKind::fkZeroStretch);
+  EXPECT_EQ(Checker.Findings()[0].Position, Offsets[50]);
+  EXPECT_EQ(Checker.Findings()[0].Length, 1000);
+  EXPECT_EQ(Checker.Findings()[1].Position, Offsets[120] + 1000);
+  EXPECT_EQ(Checker.Findings()[0].Text,
+            QStringLiteral("Zero-filled stretch of 1000 bytes at offset %1").arg(Offsets[50]));
+  EXPECT_EQ(Checker.Score(), 2);
+  EXPECT_EQ(C.Verdict, QStringLiteral("Poor"));
+  EXPECT_TRUE(C.Report.contains(QStringLiteral("<DamagedStretches value=\"2\"/>")));
+}
+
 TEST_F(CheckerTest, SyncErrorRecordsPositionFramesAndTime) {
   const QByteArray Cbr = Fx().Bytes(QStringLiteral("cbr.mp3"));
   const auto Offsets = TAnalyserFixtures::FrameOffsets(Cbr);
@@ -192,13 +211,43 @@ TEST_F(CheckerTest, SyncErrorRecordsPositionFramesAndTime) {
   EXPECT_TRUE(C.Report.contains(QStringLiteral("<TimeInSeconds>3</TimeInSeconds>")));
 }
 
-TEST_F(CheckerTest, TruncatedLastFrameIsIncompleteButNoSyncError) {
+TEST_F(CheckerTest, TruncatedLastFrameIsAFindingButNoSyncError) {
   const QByteArray Cbr = Fx().Bytes(QStringLiteral("cbr.mp3"));
   const TCheck C = Check(Checker, Fx().Write(QStringLiteral("cut.mp3"), Cbr.left(Cbr.size() - 100)));
-  EXPECT_EQ(C.Verdict, QStringLiteral("Good"));
+  EXPECT_EQ(C.Verdict, QStringLiteral("Medium"));
+  EXPECT_EQ(Checker.Score(), 1);
   EXPECT_EQ(Checker.SyncErrors(), 0);
   EXPECT_FALSE(Checker.IsComplete());
+  EXPECT_TRUE(Checker.LastFrameCut());
+  // One frame short of the Info header's count is no truncation of the stream.
+  EXPECT_FALSE(Checker.Truncated());
+  EXPECT_FALSE(Checker.VBRCountMismatch());
   EXPECT_TRUE(C.Report.contains(QStringLiteral("<CompleteFile value=\"0\"/>")));
+  EXPECT_TRUE(C.Report.contains(QStringLiteral("kind=\"last-frame-cut\"")));
+  const qsizetype Last = TAnalyserFixtures::FrameOffsets(Cbr).back();
+  const qsizetype Length = Cbr.size() - Last;
+  ASSERT_EQ(Checker.Findings().size(), 1u);
+  EXPECT_EQ(Checker.Findings()[0].Text,
+            QStringLiteral("File is truncated: the last frame has %1 of %2 bytes").arg(Length - 100).arg(Length));
+  EXPECT_EQ(Checker.Findings()[0].Position, Last);
+  EXPECT_TRUE(C.Report.contains(QStringLiteral("<Truncated value=\"1\"/>")));
+}
+
+TEST_F(CheckerTest, TruncationAgainstTheInfoHeaderCount) {
+  const QByteArray Cbr = Fx().Bytes(QStringLiteral("cbr.mp3"));
+  const auto Offsets = TAnalyserFixtures::FrameOffsets(Cbr);
+  // Cut exactly behind frame 139: whole frames only, 138 audio frames of the header's 231.
+  const TCheck C = Check(Checker, Fx().Write(QStringLiteral("cut60.mp3"), Cbr.left(Offsets[139])));
+  EXPECT_TRUE(Checker.Truncated());
+  EXPECT_FALSE(Checker.LastFrameCut());
+  EXPECT_TRUE(Checker.VBRCountMismatch());
+  EXPECT_FALSE(Checker.IncorrectVBR()); // the old size estimate alone would have let it pass
+  EXPECT_EQ(C.Verdict, QStringLiteral("Bad"));
+  EXPECT_TRUE(C.Report.contains(QStringLiteral("File is truncated: 138 of 231 frames present")));
+  EXPECT_TRUE(C.Report.contains(QStringLiteral("<BadVBRCount value=\"1\"/>")));
+  // Two frames short is within what encoders leave out.
+  Check(Checker, Fx().Write(QStringLiteral("cut2.mp3"), Cbr.left(Offsets[Offsets.size() - 2])));
+  EXPECT_FALSE(Checker.Truncated());
 }
 
 TEST_F(CheckerTest, TrailingGarbageCountsOnlyBeforeTheLastFourBytes) {
@@ -266,17 +315,25 @@ TEST_F(CheckerTest, XingBytesThatDisagreeWithTheFileSize) {
   EXPECT_TRUE(C.Report.contains(QStringLiteral("<BadVBRHeader value=\"1\"/>")));
 }
 
-TEST_F(CheckerTest, BrokenXingFrameCountShowsInTheDocumentOnly) {
+TEST_F(CheckerTest, XingFrameCountThatDisagreesWithTheStream) {
   QByteArray Vbr = Fx().Bytes(QStringLiteral("vbr_long.mp3"));
   const qsizetype X = XingAt(Vbr);
   const quint32 Frames = qFromBigEndian<quint32>(Vbr.constData() + X + 8);
   qToBigEndian<quint32>(Frames * 3, Vbr.data() + X + 8);
   const TCheck C = Check(Checker, Fx().Write(QStringLiteral("badcount.mp3"), Vbr));
-  // The size estimate scales with the claimed length: the header check does not see it.
+  // The size estimate scales with the claimed length: only the counts show it.
   EXPECT_FALSE(Checker.IncorrectVBR());
-  EXPECT_EQ(C.Verdict, QStringLiteral("Good"));
+  EXPECT_TRUE(Checker.VBRCountMismatch());
+  // Its byte count fits the stream: the header is wrong, the file is whole.
+  EXPECT_FALSE(Checker.Truncated());
+  EXPECT_EQ(Checker.Score(), 100);
+  EXPECT_EQ(C.Verdict, QStringLiteral("Bad"));
   EXPECT_TRUE(C.Report.contains(QStringLiteral("<frames value=\"%1\"/>").arg(Frames * 3)));
   EXPECT_TRUE(C.Report.contains(QStringLiteral("<NumberOfSyncs value=\"%1\"/>").arg(Frames + 1)));
+  ASSERT_EQ(Checker.Findings().size(), 1u);
+  EXPECT_EQ(Checker.Findings()[0].Text,
+            QStringLiteral("VBR header frame count %1 differs from the stream's %2").arg(Frames * 3).arg(Frames));
+  EXPECT_TRUE(C.Report.contains(QStringLiteral("kind=\"vbr-frame-count\"")));
 }
 
 TEST_F(CheckerTest, XingAtAWrongOffsetIsBroken) {

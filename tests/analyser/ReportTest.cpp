@@ -33,7 +33,7 @@ protected:
     QString Labels = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xsl:stylesheet version=\"1.0\" "
                                     "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
                                     "xmlns:color=\"urn:pelmorak:splicewell:color\">\r\n");
-    for (int I = 1; I <= 90; ++I)
+    for (int I = 1; I <= 98; ++I)
       Labels += QStringLiteral("<xsl:variable name=\"T_%1\">L%1</xsl:variable>\r\n").arg(I, 3, 10, QLatin1Char('0'));
     Labels += QStringLiteral("</xsl:stylesheet>\r\n");
     QFile F(Folder.filePath(QStringLiteral("labeling.xsl")));
@@ -82,6 +82,9 @@ TEST_F(ReportTest, PageIsWellFormedAndHoldsTheFindings) {
   EXPECT_TRUE(Page.contains(QString::number(Offsets[100] + 4)));
   EXPECT_TRUE(Page.contains(QStringLiteral("100.00 %")));
   EXPECT_TRUE(Page.contains(QStringLiteral("#t=")));
+  // The damage section names the stretch with its place.
+  EXPECT_TRUE(Page.contains(QStringLiteral("L091")));
+  EXPECT_TRUE(Page.contains(QStringLiteral("Garbage stretch of 77 bytes at offset %1").arg(Offsets[100])));
 }
 
 TEST_F(ReportTest, CleanFileSaysNoProblems) {
@@ -91,6 +94,7 @@ TEST_F(ReportTest, CleanFileSaysNoProblems) {
   EXPECT_TRUE(Page.contains(QStringLiteral("L031"))); // no sync errors
   EXPECT_TRUE(Page.contains(QStringLiteral("L045"))); // LAME tag section
   EXPECT_TRUE(Page.contains(QStringLiteral("L065"))); // Xing section
+  EXPECT_TRUE(Page.contains(QStringLiteral("L096"))); // no damage
 }
 
 TEST_F(ReportTest, FailuresGiveTheEmptyResult) {

@@ -25,6 +25,11 @@ namespace {
 
 TAnalyserFixtures &Fx() { return TAnalyserFixtures::Instance(); }
 
+QByteArray Read(const QString &APath) {
+  QFile F(APath);
+  return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
 // Records what the window asked and answers with prepared values.
 struct TDialogLog {
   QStringList Errors, Informations, Confirms;
@@ -242,10 +247,8 @@ TEST_F(AnalyserFormTest, TasksWithoutEffectAreDisabledAndSaySo) {
   Form.AddFileCallback(Bad);
   Form.ScanFiles();
   Form.SelectRow(1);
-  for (const char *Name : {"RemoveLeadingBytesAction", "CorrectVBRHeaderAction", "RemovePicturesAction",
-                           "RemoveAPEv2Action", "ApplyQualityAction", "ApplyQualityAllAction", "CopySelectedAction",
-                           "MoveSelectedAction", "FixErrorsAction", "OptionsAction", "PlayAction", "PauseAction",
-                           "StopAction"}) {
+  for (const char *Name : {"RemovePicturesAction", "ApplyQualityAction", "ApplyQualityAllAction", "CopySelectedAction",
+                           "MoveSelectedAction", "OptionsAction", "PlayAction", "PauseAction", "StopAction"}) {
     auto *A = Form.findChild<QAction *>(QLatin1String(Name));
     ASSERT_NE(A, nullptr) << Name;
     EXPECT_FALSE(A->isEnabled()) << Name;
@@ -266,6 +269,12 @@ TEST_F(AnalyserFormTest, TasksWithoutEffectAreDisabledAndSaySo) {
   EXPECT_EQ(Form.findChild<QWidget *>(QStringLiteral("AdvertPanel")), nullptr);
   for (const QLabel *L : Form.findChildren<QLabel *>())
     EXPECT_FALSE(L->text().contains(QLatin1String("Tunekeep"))) << L->objectName().toStdString();
+
+  // The repairs this file needs are offered; those it does not need are not.
+  EXPECT_TRUE(Form.findChild<QAction *>(QStringLiteral("DropDamagedFramesAction"))->isEnabled());
+  EXPECT_FALSE(Form.findChild<QAction *>(QStringLiteral("RemoveTrailingBytesAction"))->isEnabled());
+  EXPECT_FALSE(Form.findChild<QAction *>(QStringLiteral("RemoveAPEv2Action"))->isEnabled());
+  EXPECT_TRUE(Form.findChild<QPushButton *>(QStringLiteral("DropDamagedFramesActionButton"))->isVisibleTo(&Form));
 
   auto *Pane = Form.findChild<QWidget *>(QStringLiteral("DetailsPane"));
   const bool Before = Pane->isVisibleTo(&Form);
@@ -394,6 +403,54 @@ TEST(SmallProgressFormTest, ParamsAndCancel) {
   for (int I = 0; I < 100 && Form; ++I)
     QTest::qWait(10);
   EXPECT_TRUE(Form.isNull()); // closing frees it
+}
+
+// The tasks panel's buttons and the pop-up menu run the repairs: the file is rewritten, kept as a
+// backup when asked, analysed again, and the row shows the new verdict.
+TEST_F(AnalyserFormTest, RepairsRewriteTheFileAndShowTheNewVerdict) {
+  const QByteArray Damaged = Read(Bad);
+  TMPEGAnalyzeForm Form;
+  Form.AddFileCallback(Good);
+  Form.AddFileCallback(Bad);
+  Form.ScanFiles();
+  Form.SelectRow(1);
+  ASSERT_EQ(Form.Row(1).Quality, TQualityRating::qrBad);
+  auto *Fix = Form.findChild<QPushButton *>(QStringLiteral("FixErrorsActionButton"));
+  ASSERT_NE(Fix, nullptr);
+  EXPECT_TRUE(Fix->isVisibleTo(&Form));
+  EXPECT_TRUE(Form.FileList()->actions().contains(Form.findChild<QAction *>(QStringLiteral("FixErrorsAction"))));
+  ASSERT_TRUE(Form.CreateBackups());
+  Fix->click();
+  EXPECT_TRUE(Log.Errors.isEmpty()) << Log.Errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_EQ(Log.Informations.size(), 1);
+  EXPECT_TRUE(Log.Informations[0].contains(QStringLiteral("Dropped 10 damaged stretches (400 bytes)")))
+      << Log.Informations[0].toStdString();
+  EXPECT_TRUE(Log.Informations[0].endsWith(QStringLiteral("Now: Good"))) << Log.Informations[0].toStdString();
+  EXPECT_EQ(Form.Row(1).Quality, TQualityRating::qrGood);
+  EXPECT_EQ(Form.findChild<QLabel *>(QStringLiteral("QualityLabel"))->text(), QStringLiteral("Good"));
+  EXPECT_EQ(Read(Bad + QStringLiteral(".bak")), Damaged);
+  EXPECT_EQ(Read(Bad).size(), Damaged.size() - 400);
+  EXPECT_FALSE(Form.findChild<QAction *>(QStringLiteral("FixErrorsAction"))->isEnabled());
+
+  // Without backups no copy is kept; a file that is gone is reported, and nothing is written.
+  const QString Again = Copy(QStringLiteral("again.mp3"), Damaged);
+  Form.AddFileCallback(Again);
+  Form.ScanFiles();
+  Form.FileList()->clearSelection();
+  Form.SelectRow(2);
+  Form.SetCreateBackups(false);
+  QFile::remove(Again);
+  Log.Informations.clear();
+  Form.findChild<QAction *>(QStringLiteral("DropDamagedFramesAction"))->trigger();
+  ASSERT_EQ(Log.Errors.size(), 1);
+  EXPECT_TRUE(Log.Errors[0].contains(QStringLiteral("not repaired"))) << Log.Errors[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Again));
+  Copy(QStringLiteral("again.mp3"), Damaged);
+  Log.Errors.clear();
+  Form.findChild<QAction *>(QStringLiteral("DropDamagedFramesAction"))->trigger();
+  EXPECT_TRUE(Log.Errors.isEmpty()) << Log.Errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Again + QStringLiteral(".bak")));
+  EXPECT_EQ(Form.Row(2).Quality, TQualityRating::qrGood);
 }
 
 } // namespace

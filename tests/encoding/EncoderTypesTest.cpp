@@ -355,13 +355,16 @@ TEST(EncoderTypes, FormatListIndexes) {
   const TEncoderMode Expected[] = {TEncoderMode::emToAAC, TEncoderMode::emToFLAC, TEncoderMode::emToM4A,
                                    TEncoderMode::emToMP3, TEncoderMode::emToMP4,  TEncoderMode::emToMPC,
                                    TEncoderMode::emToOgg, TEncoderMode::emToWAVE, TEncoderMode::emToWAVPack,
-                                   TEncoderMode::emToWMA};
-  for (int I = 0; I < 10; ++I) {
+                                   TEncoderMode::emToWMA, TEncoderMode::emToMP3Copy, TEncoderMode::emToM4ACopy};
+  ASSERT_EQ(TEncodingHelpers::ListCount(), int(std::size(Expected)));
+  for (int I = 0; I < TEncodingHelpers::ListCount(); ++I) {
     EXPECT_EQ(TEncodingHelpers::EncoderModeFromListIndex(I), Expected[I]);
     EXPECT_EQ(TEncodingHelpers::ListIndexFromEncoderMode(Expected[I]), I);
   }
   EXPECT_EQ(TEncodingHelpers::EncoderModeFromListIndex(-1), TEncoderMode::emUnknown);
-  EXPECT_EQ(TEncodingHelpers::EncoderModeFromListIndex(10), TEncoderMode::emUnknown);
+  EXPECT_EQ(TEncodingHelpers::EncoderModeFromListIndex(TEncodingHelpers::ListCount()), TEncoderMode::emUnknown);
+  EXPECT_EQ(TEncodingHelpers::DisplayName(TEncoderMode::emToMP3Copy), S("MP3 (no re-encoding)"));
+  EXPECT_EQ(TEncodingHelpers::DisplayName(TEncoderMode::emToM4ACopy), S("M4A/M4B (no re-encoding)"));
   EXPECT_EQ(TEncodingHelpers::DisplayName(TEncoderMode::emToWAVPack), S("WAVPack"));
   EXPECT_EQ(TEncodingHelpers::DisplayName(TEncoderMode::emToFLAC), S("Flac"));
 }

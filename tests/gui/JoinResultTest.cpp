@@ -1,4 +1,5 @@
 #include "FilePropertiesFormUnit.h"
+#include "AudioLibraryUnit.h"
 #include "GuiTestSupport.h"
 #include "JoinListModelUnit.h"
 #include "MPEGAnalyzeFormUnit.h"
@@ -161,7 +162,14 @@ TEST_F(JoinResult, SummaryNamesLeftOutSourcesAndUnwrittenTags) {
   } Reset;
 
   const QString Result = FHome.filePath(S("joined.wav"));
-  AnswerMessageBox(QMessageBox::Ok); // the pipeline's failure lines
+  // First the offer to convert the 48 kHz source, declined; then the pipeline's failure lines.
+  QString Question;
+  OnNextModal(S("SWMessageBox"), [&Question](QWidget *W) {
+    auto *Box = static_cast<QMessageBox *>(W);
+    Question = Box->text();
+    AnswerMessageBox(QMessageBox::Ok);
+    Box->button(QMessageBox::No)->click();
+  });
   QString Joined, Problems, Tags;
   bool Shown = false, ProblemsShown = false, TagsShown = false, AnalysisVisible = true;
   TSPWMainForm::Hooks().GetSaveFileName = [Result](QWidget *, const QString &, const QString &, const QString &) {
@@ -180,6 +188,9 @@ TEST_F(JoinResult, SummaryNamesLeftOutSourcesAndUnwrittenTags) {
   });
   Form.JoinAction->trigger();
   ASSERT_TRUE(Shown);
+  EXPECT_TRUE(Question.contains(Sources[1] + S(": 48000 Hz, 2 channel(s); the result has 44100 Hz, 2 channel(s)")))
+      << Question.toStdString();
+  EXPECT_FALSE(Form.ConvertSourcesCheckBox->isChecked());
   EXPECT_EQ(Joined, SWFormat(Misc(36), {2, 4}));
   EXPECT_TRUE(ProblemsShown);
   EXPECT_EQ(Problems, Sources[1] + S(": left out: another sample rate (48000 Hz; the result has 44100 Hz)\n") + Missing +
@@ -198,6 +209,36 @@ TEST_F(JoinResult, SummaryNamesLeftOutSourcesAndUnwrittenTags) {
                   .contains(S("Could not apply tags to file: ") + Result + S(". Message: Error writing file (")));
   EXPECT_EQ(QDir(FGlobal->GetLogsFolder()).entryList({S("tagexception *.txt")}, QDir::Files).size(), 1);
   EXPECT_EQ(TagCaches(), QStringList());
+}
+
+// Accepting the offer converts the source of another rate, and the option stays on.
+TEST_F(JoinResult, OfferToConvertASourceOfAnotherRateJoinsIt) {
+  TSPWMainForm Form;
+  Form.show();
+  const QStringList Sources = {FHome.filePath(S("w1.wav")), FHome.filePath(S("w48.wav"))};
+  ASSERT_TRUE(WriteTestWave(Sources[0], 0.5));
+  ASSERT_TRUE(WriteTestWave(Sources[1], 0.5, 48000));
+  for (const QString &F : Sources)
+    Form.AddFile(F);
+  Form.EncodeToComboBox->setCurrentIndex(7); // Wave
+  ASSERT_FALSE(Form.ConvertSourcesCheckBox->isChecked());
+  const QString Result = FHome.filePath(S("converted.wav"));
+  TSPWMainForm::Hooks().GetSaveFileName = [Result](QWidget *, const QString &, const QString &, const QString &) {
+    return Result;
+  };
+  AnswerMessageBox(QMessageBox::Yes);
+  QString Joined;
+  OnNextModal(S("SWSummaryForm"), [&](QWidget *W) {
+    auto *F = static_cast<TSWSummaryForm *>(W);
+    Joined = F->ResultLabel->text();
+    F->CloseButton->click();
+  });
+  Form.JoinAction->trigger();
+  EXPECT_EQ(Joined, SWFormat(Misc(36), {2, 2}));
+  EXPECT_TRUE(Form.ConvertSourcesCheckBox->isChecked());
+  auto Stream = TDecodeStream::CreateFile(Result);
+  ASSERT_TRUE(Stream);
+  EXPECT_EQ(Stream->Length(), qint64(44100) * 4);
 }
 
 // A join that writes nothing says why in an error box, and nothing else follows.

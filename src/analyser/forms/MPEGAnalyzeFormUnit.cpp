@@ -1,6 +1,7 @@
 #include "MPEGAnalyzeFormUnit.h"
 
 #include "FilePropertiesFormUnit.h"
+#include "MPEGCheckerObjectUnit.h"
 #include "MPEGReportProducerUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWGlobalUnit.h"
@@ -161,6 +162,8 @@ void TMPEGAnalyzeForm::BuildWindow() {
   QAction *Copy = MakeAction("CopySelectedAction", QStringLiteral("Copy selected"));
   QAction *Move = MakeAction("MoveSelectedAction", QStringLiteral("Move selected"));
   FFixErrorsAction = MakeAction("FixErrorsAction", QStringLiteral("Fix errors"));
+  FRemoveTrailingBytesAction = MakeAction("RemoveTrailingBytesAction", QStringLiteral("Remove trailing bytes"));
+  FDropDamagedFramesAction = MakeAction("DropDamagedFramesAction", QStringLiteral("Drop damaged frames"));
   QAction *Options = MakeAction("OptionsAction", QStringLiteral("Options..."));
   QAction *Play = MakeAction("PlayAction", QStringLiteral("Play"));
   QAction *Pause = MakeAction("PauseAction", QStringLiteral("Pause"));
@@ -174,11 +177,36 @@ void TMPEGAnalyzeForm::BuildWindow() {
   connect(FRemoveFileAction, &QAction::triggered, this, &TMPEGAnalyzeForm::DeleteFiles);
   connect(FToggleSidebarAction, &QAction::triggered, this, &TMPEGAnalyzeForm::ToggleSidebar);
   connect(FPropertiesAction, &QAction::triggered, this, &TMPEGAnalyzeForm::ShowProperties);
-  // Repairs, tag updates, file moves and playback are not part of this program yet: their
-  // commands are disabled and say so in their tooltip (set once the window is translated). The
-  // tasks panel still shows which of them a file would need.
-  for (QAction *A : {FRemoveLeadingBytesAction, FCorrectVBRHeaderAction, FRemovePicturesAction, FRemoveAPEv2Action,
-                     FApplyQualityAction, ApplyAll, Copy, Move, FFixErrorsAction, Options, Play, Pause, Stop})
+  connect(FRemoveLeadingBytesAction, &QAction::triggered, this, [this] {
+    TMPEGRepairSet R;
+    R.LeadingJunk = true;
+    RepairFiles(R, false);
+  });
+  connect(FRemoveTrailingBytesAction, &QAction::triggered, this, [this] {
+    TMPEGRepairSet R;
+    R.TrailingJunk = true;
+    RepairFiles(R, false);
+  });
+  connect(FCorrectVBRHeaderAction, &QAction::triggered, this, [this] {
+    TMPEGRepairSet R;
+    R.VBRHeader = true;
+    RepairFiles(R, false);
+  });
+  connect(FDropDamagedFramesAction, &QAction::triggered, this, [this] {
+    TMPEGRepairSet R;
+    R.DamagedFrames = true;
+    RepairFiles(R, false);
+  });
+  connect(FRemoveAPEv2Action, &QAction::triggered, this, [this] {
+    TMPEGRepairSet R;
+    R.BadTags = true;
+    RepairFiles(R, false);
+  });
+  connect(FFixErrorsAction, &QAction::triggered, this, [this] { RepairFiles(TMPEGRepairSet::All(), true); });
+  // Tag updates, file moves and playback are not part of this program yet: their commands are
+  // disabled and say so in their tooltip (set once the window is translated). The tasks panel
+  // still shows which of them a file would need.
+  for (QAction *A : {FRemovePicturesAction, FApplyQualityAction, ApplyAll, Copy, Move, Options, Play, Pause, Stop})
     FNotAvailable.append({A, 37});
 
   auto *Layout = new QVBoxLayout(ClientArea());
@@ -209,6 +237,11 @@ void TMPEGAnalyzeForm::BuildWindow() {
   FFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FFileList->setContextMenuPolicy(Qt::ActionsContextMenu);
   FFileList->addActions({FSaveReportAction, FDeleteAction, FPropertiesAction, Copy, Move, ApplyAll});
+  auto *Separator = new QAction(this);
+  Separator->setSeparator(true);
+  FFileList->addAction(Separator);
+  FFileList->addActions({FRemoveLeadingBytesAction, FRemoveTrailingBytesAction, FDropDamagedFramesAction,
+                         FCorrectVBRHeaderAction, FRemoveAPEv2Action, FFixErrorsAction});
   LeftLayout->addWidget(FFileList, 1);
   auto *Legend = new QHBoxLayout;
   auto Swatch = [&](const char *AName, const QString &AText, const QColor &AColor) {
@@ -225,10 +258,10 @@ void TMPEGAnalyzeForm::BuildWindow() {
   Swatch("LegendSelectedLabel", QStringLiteral("Selected files"), palette().color(QPalette::Highlight));
   Legend->addStretch();
   LeftLayout->addLayout(Legend);
-  auto *Backup = new QCheckBox(QStringLiteral("Create backup files"), Left);
-  Backup->setObjectName(QStringLiteral("CreateBackupCheckBox"));
-  Backup->setChecked(true);
-  LeftLayout->addWidget(Backup);
+  FBackupCheckBox = new QCheckBox(QStringLiteral("Create backup files"), Left);
+  FBackupCheckBox->setObjectName(QStringLiteral("CreateBackupCheckBox"));
+  FBackupCheckBox->setChecked(true);
+  LeftLayout->addWidget(FBackupCheckBox);
 
   FDetailsPane = new QWidget(FSplitter);
   FDetailsPane->setObjectName(QStringLiteral("DetailsPane"));
@@ -270,8 +303,9 @@ void TMPEGAnalyzeForm::BuildWindow() {
   FTasksPanel = new QGroupBox(QStringLiteral("Recommended tasks"), Summary);
   FTasksPanel->setObjectName(QStringLiteral("TasksPanel"));
   auto *TL = new QVBoxLayout(FTasksPanel);
-  for (QAction *A : {FRemoveLeadingBytesAction, FCorrectVBRHeaderAction, FRemoveFileAction, FRemovePicturesAction,
-                     FRemoveAPEv2Action, FApplyQualityAction}) {
+  for (QAction *A :
+       {FRemoveLeadingBytesAction, FRemoveTrailingBytesAction, FDropDamagedFramesAction, FCorrectVBRHeaderAction,
+        FRemoveFileAction, FRemovePicturesAction, FRemoveAPEv2Action, FFixErrorsAction, FApplyQualityAction}) {
     auto *B = new QPushButton(FTasksPanel);
     B->setObjectName(A->objectName() + QStringLiteral("Button"));
     // A task shows when the file needs it; the button carries the action's state and tooltip.
@@ -531,8 +565,8 @@ void TMPEGAnalyzeForm::SelectRow(int AIndex) {
 }
 
 void TMPEGAnalyzeForm::SetMPEGTasksEnabled(bool AEnabled) {
-  for (QAction *A : {FRemoveLeadingBytesAction, FCorrectVBRHeaderAction, FRemoveFileAction, FRemovePicturesAction,
-                     FRemoveAPEv2Action})
+  for (QAction *A : {FRemoveLeadingBytesAction, FRemoveTrailingBytesAction, FDropDamagedFramesAction,
+                     FCorrectVBRHeaderAction, FRemoveFileAction, FRemovePicturesAction, FRemoveAPEv2Action})
     SetRecommended(A, AEnabled);
 }
 
@@ -546,10 +580,10 @@ void TMPEGAnalyzeForm::SetNotAvailable(QAction *AAction, const QString &AWhy) {
 
 void TMPEGAnalyzeForm::SetRecommended(QAction *AAction, bool AValue) {
   AAction->setProperty("Recommended", AValue);
-  if (AAction->property("Available").isValid())
-    Q_EMIT AAction->changed(); // stays disabled; the tasks panel shows or hides it
-  else
+  if (!AAction->property("Available").isValid())
     AAction->setEnabled(AValue);
+  // The tasks panel shows or hides the button even when the enabled state stays as it was.
+  Q_EMIT AAction->changed();
 }
 
 void TMPEGAnalyzeForm::ShowProperties() {
@@ -602,9 +636,13 @@ void TMPEGAnalyzeForm::UpdateDetails() {
   FFLACPanel->hide();
   FPages->show();
   FTasksPanel->show();
-  SetRecommended(FRemoveAPEv2Action, N.BadAPE);
+  SetRecommended(FRemoveAPEv2Action, N.BadAPE || N.BadLyrics3);
   FSaveReportAction->setEnabled(true);
-  const bool CorrectVBR = !NoFrames && (N.CBRButVBR || N.BrokenXINGHeader || N.IsVBRButNotDetected);
+  const bool CorrectVBR =
+      !NoFrames && (N.CBRButVBR || N.BrokenXINGHeader || N.IsVBRButNotDetected || N.VBRCountMismatch || N.Truncated);
+  const TMPEGRepairSet Needed = TMPEGRepair::Needed(N);
+  SetRecommended(FRemoveTrailingBytesAction, !NoFrames && Needed.TrailingJunk);
+  SetRecommended(FDropDamagedFramesAction, !NoFrames && Needed.DamagedFrames);
   SetRecommended(FCorrectVBRHeaderAction, CorrectVBR);
   SetRecommended(FRemoveFileAction, N.NullFile);
   SetRecommended(FRemoveLeadingBytesAction,
@@ -759,6 +797,75 @@ void TMPEGAnalyzeForm::DeleteFiles() {
   if (!Kept.isEmpty())
     Dialogs().Error(this, MPEGA(40) + QLatin1Char('\n') + Kept.join(QLatin1Char('\n')));
   UpdateDetails();
+}
+
+bool TMPEGAnalyzeForm::CreateBackups() const { return FBackupCheckBox->isChecked(); }
+
+void TMPEGAnalyzeForm::SetCreateBackups(bool AValue) { FBackupCheckBox->setChecked(AValue); }
+
+void TMPEGAnalyzeForm::RepairFiles(const TMPEGRepairSet &ARepairs, bool AOnlyNeeded) {
+  // Fix errors takes every file of the list; a single repair the selected ones.
+  QList<int> Rows = SelectedRows();
+  if (AOnlyNeeded) {
+    Rows.clear();
+    for (int I = 0; I < FileCount(); ++I)
+      Rows.append(I);
+  } else if (Rows.isEmpty() && CurrentRow() >= 0) {
+    Rows.append(CurrentRow());
+  }
+  const TAnalyserSettings Settings = TAnalyserSettings::FromGlobal();
+  TMPEGCheckerObject Checker(Settings.Verdicts);
+  QStringList Report, Failures;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  for (const int Index : Rows) {
+    TMPEGNode &N = FRows[size_t(Index)];
+    if (N.Quality == TQualityRating::qrNotScanned || Settings.Analysable(N.Filename) != TAnalysable::anMPEG)
+      continue;
+    const TMPEGRepairSet Wanted = AOnlyNeeded ? TMPEGRepair::Needed(N) : ARepairs;
+    const QString Name = QFileInfo(N.Filename).fileName();
+    if (!Wanted.Any()) {
+      if (!AOnlyNeeded)
+        Report.append(Name + QStringLiteral(": nothing to repair"));
+      continue;
+    }
+    const TMPEGRepairOutcome R = TMPEGRepair::RepairFile(N.Filename, Wanted, CreateBackups());
+    if (!R.Ok) {
+      Failures.append(Name + QStringLiteral(": not repaired (") + R.Error + QStringLiteral("); the file is unchanged"));
+      continue;
+    }
+    if (R.Done.isEmpty()) {
+      Report.append(Name + QStringLiteral(": nothing to repair"));
+      continue;
+    }
+    // The repaired file is analysed again; its row shows the new verdict.
+    QString Verdict;
+    try {
+      auto Item = TMP3AnalyzeThread::AnalyseFile(Checker, N.Filename, Settings, FBitrateList);
+      N = Item->Item;
+      Verdict = N.Verdict;
+    } catch (const std::exception &E) {
+      Failures.append(Name + QStringLiteral(": repaired, but not analysed again (") + QString::fromLocal8Bit(E.what()) +
+                      QLatin1Char(')'));
+    }
+    QString Line = Name + QStringLiteral(": ") + R.Done.join(QStringLiteral("; "));
+    if (!R.BackupName.isEmpty())
+      Line += QStringLiteral("; backup ") + QFileInfo(R.BackupName).fileName();
+    if (!Verdict.isEmpty())
+      Line += QStringLiteral(". Now: ") + Verdict;
+    Report.append(Line);
+    RefreshRow(Index);
+    FNeedsRefresh = true;
+  }
+  QApplication::restoreOverrideCursor();
+  bool AnyBad = false;
+  for (const TMPEGNode &N : FRows)
+    AnyBad = AnyBad || N.Quality != TQualityRating::qrGood;
+  SetRecommended(FFixErrorsAction, AnyBad);
+  UpdateDetails();
+  if (!Failures.isEmpty())
+    Dialogs().Error(this, (Failures + Report).join(QLatin1Char('\n')));
+  else if (!Report.isEmpty())
+    Dialogs().Information(this, Report.join(QLatin1Char('\n')));
 }
 
 void TMPEGAnalyzeForm::ToggleSidebar() { FDetailsPane->setVisible(FDetailsPane->isHidden()); }

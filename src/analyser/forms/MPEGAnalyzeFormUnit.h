@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MPEGAnalyserThreadUnit.h"
+#include "MPEGRepairUnit.h"
 #include "UIBaseFormUnit.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
 class QChartView;
 class QGroupBox;
 class QLabel;
@@ -58,6 +60,9 @@ public:
   bool NeedsRefresh() const { return FNeedsRefresh; }
   const TMPEGNode &Row(int AIndex) const { return FRows.at(size_t(AIndex)); }
   QTreeWidget *FileList() const { return FFileList; }
+  // Whether repairs keep a backup copy ("Create backup files").
+  bool CreateBackups() const;
+  void SetCreateBackups(bool AValue);
   void SelectRow(int AIndex);
   // The properties window of the current row's file ("Properties..." and a double click).
   void ShowProperties();
@@ -96,6 +101,9 @@ private:
   void SaveBadFiles();
   void DeleteFiles();
   void ToggleSidebar();
+  // Repairs the selected MPEG files through the safe-replace helper, analyses them again and
+  // tells what was done; AOnlyNeeded: each file gets what its analysis asks for (Fix errors).
+  void RepairFiles(const TMPEGRepairSet &ARepairs, bool AOnlyNeeded);
 
   std::vector<TMPEGNode> FRows;
   TBitrateList FBitrateList;
@@ -139,6 +147,9 @@ private:
   QAction *FRemoveAPEv2Action = nullptr;
   QAction *FApplyQualityAction = nullptr;
   QAction *FFixErrorsAction = nullptr;
+  QAction *FRemoveTrailingBytesAction = nullptr;
+  QAction *FDropDamagedFramesAction = nullptr;
+  QCheckBox *FBackupCheckBox = nullptr;
   // Commands this version cannot carry out, with the "MPEGA" text that says so.
   QList<std::pair<QAction *, int>> FNotAvailable;
 };

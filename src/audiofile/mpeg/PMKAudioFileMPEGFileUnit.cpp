@@ -118,6 +118,31 @@ int TPMKAudioFileMPEGFile::GetVBRDeviation(const TMPEGFrameData &F) {
   return F.ModeID == 3 ? 13 : 21;
 }
 
+int TPMKAudioFileMPEGFile::GetSamplesPerFrame(const TMPEGFrameData &F) {
+  switch (F.LayerID) {
+  case 3: return 384;
+  case 2: return 1152;
+  case 1: return F.VersionID == 3 ? 1152 : 576;
+  default: return 0;
+  }
+}
+
+int TPMKAudioFileMPEGFile::GetSideInfoSize(const TMPEGFrameData &F) {
+  if (F.LayerID != 1)
+    return 0;
+  if (F.VersionID == 3)
+    return F.ModeID == 3 ? 17 : 32;
+  return F.ModeID == 3 ? 9 : 17;
+}
+
+int TPMKAudioFileMPEGFile::GetMainDataBegin(const quint8 *AFrame, const TMPEGFrameData &F) {
+  if (F.LayerID != 1)
+    return 0;
+  const quint8 *Side = AFrame + 4 + (F.ProtectionBit ? 2 : 0);
+  // Nine bits in MPEG 1, eight below it.
+  return F.VersionID == 3 ? (Side[0] << 1) | (Side[1] >> 7) : Side[0];
+}
+
 TMPEGFrameData TPMKAudioFileMPEGFile::FindFrame(const QByteArray &ABuffer, TMPEGVBRData &AVBR) {
   AVBR = TMPEGVBRData();
   const auto *B = reinterpret_cast<const quint8 *>(ABuffer.constData());

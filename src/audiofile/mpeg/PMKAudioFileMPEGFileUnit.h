@@ -66,6 +66,13 @@ public:
   static quint32 GetPadding(const TMPEGFrameData &AFrame);
   static quint32 GetFrameLength(const TMPEGFrameData &AFrame);
   static int GetVBRDeviation(const TMPEGFrameData &AFrame);
+  // Samples each frame decodes to: 384 (layer I), 1152, or 576 (layer III below MPEG 1).
+  static int GetSamplesPerFrame(const TMPEGFrameData &AFrame);
+  // Layer III side information bytes after the header and its CRC; 0 for layers I and II.
+  static int GetSideInfoSize(const TMPEGFrameData &AFrame);
+  // Layer III main_data_begin of the frame at AFrame (AFrame holds the header, its CRC and
+  // the side information): how many bytes of earlier frames its main data starts back.
+  static int GetMainDataBegin(const quint8 *AFrame, const TMPEGFrameData &AHeader);
   // The first frame in a search buffer, and the variable-bitrate header it carries.
   static TMPEGFrameData FindFrame(const QByteArray &ABuffer, TMPEGVBRData &AVBR);
   // "LAME…" or "GOGO" near the end of the stream; empty when neither.

@@ -103,6 +103,12 @@ public:
   // decoding failure (the stream is no longer active then).
   qint64 GetData(void *ABuffer, qint64 ASize);
 
+  // From now on delivers ASampleRate and AChannels: resampled (libswresample, its soxr engine
+  // when the library has it) and mixed down or up (mono to stereo at full level, stereo to
+  // mono as the mean). Length and positions count the converted PCM. Only before the first
+  // GetData; false when the conversion cannot be set up.
+  bool ConvertTo(int ASampleRate, int AChannels);
+
   // The encoder attached to this stream, or nullptr.
   TAudioEncoder *Encoder() const { return FEncoder; }
   // esStopped when no encoder is attached or it has stopped.

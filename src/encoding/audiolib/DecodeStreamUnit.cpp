@@ -453,6 +453,160 @@ std::unique_ptr<TDecodeStream> TDecodeStream::CreateFile(const QString &AFilenam
   return std::unique_ptr<TDecodeStream>(new TDecodeStream(std::move(Backend)));
 }
 
+namespace {
+
+// Another backend's PCM at another rate and channel count.
+class TConvertingBackend : public TDecoderBackend {
+public:
+  TConvertingBackend(std::unique_ptr<TDecoderBackend> AInner, int ARate, int AChannels)
+      : FInner(std::move(AInner)), FRate(ARate), FChannels(AChannels) {
+    // The length the source has at the new rate; the output is made exactly that long.
+    FLength = qint64(std::llround(double(FInner->LengthFrames()) * FRate / FInner->SampleRate()));
+  }
+
+  bool Init() {
+    AVChannelLayout In{}, Out{};
+    av_channel_layout_default(&In, FInner->Channels());
+    av_channel_layout_default(&Out, FChannels);
+    SwrContext *S = nullptr;
+    bool Ok = swr_alloc_set_opts2(&S, &Out, AV_SAMPLE_FMT_S16, FRate, &In, AV_SAMPLE_FMT_S16,
+                                  FInner->SampleRate(), 0, nullptr) >= 0;
+    av_channel_layout_uninit(&In);
+    av_channel_layout_uninit(&Out);
+    if (!Ok) {
+      swr_free(&S);
+      return false;
+    }
+    // Mono and stereo into each other as people expect: one channel on both sides at full
+    // level, two as their mean (the library's own mix puts mono 3 dB down).
+    const int InCh = FInner->Channels();
+    if ((InCh == 1 && FChannels == 2) || (InCh == 2 && FChannels == 1)) {
+      const double Up[2] = {1.0, 1.0};
+      const double Down[2] = {0.5, 0.5};
+      Ok = swr_set_matrix(S, InCh == 1 ? Up : Down, InCh) >= 0;
+    }
+    // The best the library offers: soxr at very high precision, or its own resampler with a
+    // long filter.
+    bool Ready = false;
+    if (Ok && av_opt_set_int(S, "resampler", SWR_ENGINE_SOXR, 0) >= 0 &&
+        av_opt_set_double(S, "precision", 28, 0) >= 0 && swr_init(S) >= 0)
+      Ready = true;
+    if (Ok && !Ready) {
+      av_opt_set_int(S, "resampler", SWR_ENGINE_SWR, 0);
+      av_opt_set_int(S, "filter_size", 64, 0);
+      av_opt_set_int(S, "phase_shift", 12, 0);
+      Ready = swr_init(S) >= 0;
+    }
+    if (!Ready) {
+      swr_free(&S);
+      return false;
+    }
+    FSwr.reset(S);
+    return true;
+  }
+
+  std::unique_ptr<TDecoderBackend> TakeInner() { return std::move(FInner); }
+  int SampleRate() const override { return FRate; }
+  int Channels() const override { return FChannels; }
+  qint64 LengthFrames() const override { return FLength; }
+  bool Finished() const override { return FDone; }
+
+  qint64 Read(qint16 *ADest, qint64 AMaxFrames) override {
+    qint64 Want = std::min(AMaxFrames, FLength - FDelivered);
+    if (Want <= 0 || FDone) {
+      FDone = true;
+      return 0;
+    }
+    qint64 Got = 0;
+    while (Got < Want) {
+      if (FPending.empty() || FPendingAt >= qint64(FPending.size()) / FChannels) {
+        if (!Refill())
+          break;
+        continue;
+      }
+      const qint64 N = std::min(Want - Got, qint64(FPending.size()) / FChannels - FPendingAt);
+      std::copy_n(FPending.data() + FPendingAt * FChannels, N * FChannels, ADest + Got * FChannels);
+      FPendingAt += N;
+      Got += N;
+    }
+    if (Got < Want && FInnerEnded && !FFailed) {
+      // The resampler's total can fall a sample or two short of the length; silence fills it.
+      std::fill_n(ADest + Got * FChannels, (Want - Got) * FChannels, qint16(0));
+      Got = Want;
+    }
+    FDelivered += Got;
+    if (FDelivered >= FLength || (Got == 0 && (FInnerEnded || FFailed)))
+      FDone = true;
+    if (Got == 0 && FFailed)
+      return -1;
+    return Got;
+  }
+
+private:
+  // Converts the next block of the source into FPending; false when nothing more comes.
+  bool Refill() {
+    FPending.clear();
+    FPendingAt = 0;
+    if (FFlushed)
+      return false;
+    const int InCh = FInner->Channels();
+    FIn.resize(size_t(4096) * size_t(InCh));
+    qint64 N = 0;
+    if (!FInnerEnded) {
+      N = FInner->Read(FIn.data(), 4096);
+      if (N < 0) {
+        FFailed = true;
+        FInnerEnded = true;
+        return false;
+      }
+      FInnerEnded = N == 0 || FInner->Finished();
+    }
+    const int Max = swr_get_out_samples(FSwr.get(), int(N)) + 32;
+    FPending.resize(size_t(std::max(Max, 0)) * size_t(FChannels));
+    uint8_t *Out = reinterpret_cast<uint8_t *>(FPending.data());
+    const uint8_t *In = reinterpret_cast<const uint8_t *>(FIn.data());
+    int Made = 0;
+    if (N > 0)
+      Made = swr_convert(FSwr.get(), &Out, Max, &In, int(N));
+    else {
+      Made = swr_convert(FSwr.get(), &Out, Max, nullptr, 0);
+      FFlushed = true;
+    }
+    FPending.resize(size_t(std::max(Made, 0)) * size_t(FChannels));
+    return Made > 0 || !FFlushed;
+  }
+
+  std::unique_ptr<TDecoderBackend> FInner;
+  int FRate;
+  int FChannels;
+  qint64 FLength = 0;
+  qint64 FDelivered = 0;
+  TSwrPtr FSwr;
+  std::vector<qint16> FIn;
+  std::vector<qint16> FPending;
+  qint64 FPendingAt = 0;
+  bool FInnerEnded = false;
+  bool FFlushed = false;
+  bool FFailed = false;
+  bool FDone = false;
+};
+
+} // namespace
+
+bool TDecodeStream::ConvertTo(int ASampleRate, int AChannels) {
+  if (FPosition > 0 || ASampleRate <= 0 || AChannels <= 0 || AChannels > 8 || FBackend->SampleRate() <= 0)
+    return false;
+  if (ASampleRate == SampleRate() && AChannels == Channels())
+    return true;
+  auto Converting = std::make_unique<TConvertingBackend>(std::move(FBackend), ASampleRate, AChannels);
+  if (!Converting->Init()) {
+    FBackend = Converting->TakeInner();
+    return false;
+  }
+  FBackend = std::move(Converting);
+  return true;
+}
+
 int TDecodeStream::SampleRate() const { return FBackend->SampleRate(); }
 int TDecodeStream::Channels() const { return FBackend->Channels(); }
 qint64 TDecodeStream::Length() const { return FBackend->LengthFrames() * BlockAlign(); }

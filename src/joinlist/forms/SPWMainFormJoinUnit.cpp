@@ -2,6 +2,7 @@
 // window, and the finishing steps.
 #include "SPWMainFormUnit.h"
 
+
 #include "EncodeThreadUnit.h"
 #include "JoinListModelUnit.h"
 #include "PMKClassHelperUnit.h"
@@ -52,6 +53,18 @@ void TSPWMainForm::JoinActionExecute() {
                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
       return;
   }
+  // Copying frames needs sources of one stream format: say which one is not, before asking
+  // for a name.
+  if (TEncodingHelpers::IsStreamCopy(FEncodeMode)) {
+    QStringList Names;
+    for (const TJoinListRow &R : Model->Rows())
+      Names << R.FileName;
+    const int Silence = Global() ? Global()->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0) : 0;
+    if (const QString Why = TEncodeThread::CheckStreamCopy(FEncodeMode, Names, Silence); !Why.isEmpty()) {
+      MessageBox(QMessageBox::Critical, QStringLiteral("The sources cannot be joined without re-encoding: ") + Why);
+      return;
+    }
+  }
   FAborted = false;
   Model->FillFileList(*FFileList, {}, true);
   FTotalFiles = FFileList->Count();
@@ -74,10 +87,28 @@ void TSPWMainForm::JoinActionExecute() {
     MessageBox(QMessageBox::Critical, TargetError);
     return;
   }
+  // Sources the join would leave out for their format are named first, with the offer to
+  // convert them.
+  if (!ConvertSourcesCheckBox->isChecked()) {
+    const QStringList Other = TEncodeThread::FormatMismatches(FEncodeMode, Sources);
+    if (!Other.isEmpty()) {
+      const auto Answer = MessageBox(
+          QMessageBox::Question,
+          QStringLiteral("These sources have another sample rate or channel count than the first one and would be "
+                         "left out:\n\n%1\n\nConvert sources to the output's sample rate and channels?")
+              .arg(Other.join(QLatin1Char('\n'))),
+          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      if (Answer == QMessageBox::Cancel)
+        return;
+      ConvertSourcesCheckBox->setChecked(Answer == QMessageBox::Yes);
+    }
+  }
   const int Silence = Global() ? Global()->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0) : 0;
   const QString Encoders = Global() ? Global()->GetEncoderPaths() : QString();
-  RunJoin(TEncodingHelpers::FillJoinParams(FSettings, FEncodeMode, FResultFilename, std::max(0, Silence), Encoders,
-                                           FFileList.get()));
+  TEncodeParams Params = TEncodingHelpers::FillJoinParams(FSettings, FEncodeMode, FResultFilename,
+                                                          std::max(0, Silence), Encoders, FFileList.get());
+  Params.ConvertSources = ConvertSourcesCheckBox->isChecked();
+  RunJoin(Params);
 }
 
 void TSPWMainForm::RunJoin(const TEncodeParams &AParams) {

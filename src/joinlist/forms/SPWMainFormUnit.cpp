@@ -389,7 +389,8 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   EncodeToComboBox->addItems({QStringLiteral("AAC"), QStringLiteral("FLAC"), QStringLiteral("M4A"),
                               QStringLiteral("MP3"), QStringLiteral("MP4"), QStringLiteral("MPC"),
                               QStringLiteral("Ogg Vorbis"), QStringLiteral("Wave"), QStringLiteral("WAVPack"),
-                              QStringLiteral("WMA")});
+                              QStringLiteral("WMA"), TEncodingHelpers::DisplayName(TEncoderMode::emToMP3Copy),
+                              TEncodingHelpers::DisplayName(TEncoderMode::emToM4ACopy)});
   EncodeToComboBox->setMinimumContentsLength(12);
   FormatLabel->setBuddy(EncodeToComboBox);
   auto *OptionsButton = new QToolButton(Panel);
@@ -446,9 +447,21 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   ChapterChecks->addWidget(WriteChaptersCheckBox);
   ChapterChecks->addWidget(KeepSourceChaptersCheckBox);
   ChapterChecks->addStretch(1);
-  Grid->addLayout(ChapterChecks, 3, 0, 1, 3);
+  Grid->addLayout(ChapterChecks, 4, 0, 1, 3);
   Grid->setColumnStretch(3, 1);
   Grid->addWidget(JoinButton, 0, 4, 3, 1);
+
+  // Off by default: a source of another format is left out and named, as it always was.
+  ConvertSourcesCheckBox =
+      new QCheckBox(QStringLiteral("Convert sources to the output's sample rate and channels"), Panel);
+  ConvertSourcesCheckBox->setObjectName(QStringLiteral("ConvertSourcesCheckBox"));
+  Grid->addWidget(ConvertSourcesCheckBox, 3, 0, 1, 3);
+  QWidget::setTabOrder(GenerateCueCheckBox, ConvertSourcesCheckBox);
+  QWidget::setTabOrder(ConvertSourcesCheckBox, JoinButton);
+  // The chapter boxes stand below, before the button in reading order.
+  QWidget::setTabOrder(ConvertSourcesCheckBox, WriteChaptersCheckBox);
+  QWidget::setTabOrder(WriteChaptersCheckBox, KeepSourceChaptersCheckBox);
+  QWidget::setTabOrder(KeepSourceChaptersCheckBox, JoinButton);
 
   connect(EncodeToComboBox, &QComboBox::currentIndexChanged, this, &TSPWMainForm::UpdateOutputFormat);
   // Sources' chapters only matter when chapters are written at all.
@@ -546,6 +559,7 @@ void TSPWMainForm::ReadSettings() {
                                                        : Qt::PartiallyChecked);
   KeepSourceChaptersCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("KeepSourceChapters")));
   CapitalizeCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("CapitalizeWords")));
+  ConvertSourcesCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("ConvertSources")));
   const int Width = std::max(RSBPanel->minimumWidth(), Reg.GetInteger(QStringLiteral("SPWRightSidebarWidth"), 236));
   FSplitter->setSizes({std::max(400, width() - Width), Width});
   RSBPanel->resize(Width, RSBPanel->height());
@@ -573,6 +587,7 @@ void TSPWMainForm::WriteSettings() {
   Reg.SetInteger(QStringLiteral("WriteChapters"), ChaptersSetting());
   Reg.SetBoolean(QStringLiteral("KeepSourceChapters"), KeepSourceChaptersCheckBox->isChecked());
   Reg.SetBoolean(QStringLiteral("CapitalizeWords"), CapitalizeCheckBox->isChecked());
+  Reg.SetBoolean(QStringLiteral("ConvertSources"), ConvertSourcesCheckBox->isChecked());
   Reg.SetInteger(QStringLiteral("SPWRightSidebarWidth"), RSBPanel->width());
   TEncodingHelpers::WriteEncoderSettings(Reg, FSettings);
 }

@@ -145,6 +145,7 @@ public:
   QLabel *ActiveEncoderSettingsLabel;
   QCheckBox *PostAnalyseCheckBox;
   QCheckBox *GenerateCueCheckBox;
+  QCheckBox *ConvertSourcesCheckBox;
   // Checked: chapters in every result that can carry them; partly checked: in M4B results.
   QCheckBox *WriteChaptersCheckBox;
   QCheckBox *KeepSourceChaptersCheckBox;

@@ -91,6 +91,8 @@ void TPMKLyrics3v2Tag::Clear() {
 
 bool TPMKLyrics3v2Tag::LoadFromStream(QIODevice &AStream, const QString &, qint64 AOffset, TSeekOrigin ASeekOrigin) {
   Clear();
+  FBadTag = false;
+  FBadTagStart = -1;
   const qint64 Size = AStream.size();
   qint64 End = AOffset;
   if (ASeekOrigin == TSeekOrigin::soEnd)
@@ -103,9 +105,22 @@ bool TPMKLyrics3v2Tag::LoadFromStream(QIODevice &AStream, const QString &, qint6
   if (!Trailer.contains("LYRICS200"))
     return false;
   const qint64 Stored = qMax<qint64>(0, Digits(QByteArrayView(Trailer).first(6)));
+  // A tag that ends here but cannot be read: where its start marker lies, for a repair.
+  auto Bad = [&] {
+    Clear();
+    FBadTag = true;
+    const qint64 From = qMax<qint64>(0, End - TrailerSize - MaxTagSize);
+    if (AStream.seek(From)) {
+      const QByteArray Before = AStream.read(End - TrailerSize - From);
+      const qsizetype At = Before.lastIndexOf("LYRICSBEGIN");
+      if (At >= 0)
+        FBadTagStart = From + At;
+    }
+    return false;
+  };
   // The stored size is a claim: the tag must fit in front of its end.
   if (Stored + TrailerSize > End)
-    return false;
+    return Bad();
   FTagSize = Stored == 0 ? 0 : quint32(Stored + TrailerSize);
   const qint64 Start = End - FTagSize;
   QByteArray Tag;
@@ -115,10 +130,8 @@ bool TPMKLyrics3v2Tag::LoadFromStream(QIODevice &AStream, const QString &, qint6
     Tag = AStream.read(FTagSize);
     // The size must lead to the start marker: a trailer whose size takes in other bytes (the
     // audio) would have them dropped as a tag when the tags are written again.
-    if (!Tag.startsWith("LYRICSBEGIN")) {
-      Clear();
-      return false;
-    }
+    if (!Tag.startsWith("LYRICSBEGIN"))
+      return Bad();
   }
   FOffsetInStream = qint32(Start);
   FExists = true;

@@ -16,6 +16,10 @@ public:
   static constexpr int MaxTagSize = 999999;
 
   quint32 TagSize() const { return FTagSize; }
+  // The last load met the end marker of a tag it could not read; its start marker's offset, or
+  // -1 when none lies within a tag's greatest size in front of the end.
+  bool BadTag() const { return FBadTag; }
+  qint64 BadTagStart() const { return FBadTagStart; }
   TPMKTagFieldList &Fields() { return FTagList; }
 
   // AOffset from ASeekOrigin is the position just behind the tag.
@@ -45,6 +49,8 @@ public:
   static void AppendField(QByteArray &AOut, const QByteArray &AKey, QByteArray AValue);
 
 private:
+  bool FBadTag = false;
+  qint64 FBadTagStart = -1;
   bool ParseTag(QByteArrayView ATag);
 
   quint32 FTagSize = 0;

@@ -1,0 +1,111 @@
+// Joining MPEG audio files by copying their frames, without decoding and encoding again.
+#pragma once
+
+#include "PMKAudioFileMPEGFileUnit.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+// The stream format every source of a frame-copy join must share.
+struct TMP3CopyFormat {
+  TMPEGFrameData Header; // the first audio frame of the file
+  int SampleRate = 0;
+  int Channels = 0;
+  int SamplesPerFrame = 0;
+  bool FreeFormat = false;
+
+  // "MPEG 1 Layer III, 44100 Hz, stereo"
+  QString Text() const;
+};
+
+// One source, walked frame by frame: the audio frames to copy, in order.
+struct TMP3CopySource {
+  struct TFrame {
+    qint64 Offset = 0;
+    quint32 Size = 0;
+    // Its main data starts before the source's first frame: those bytes are not in the
+    // joined stream, so the frame is copied with its granules emptied (it plays as silence)
+    // and MainDataBegin reaching back no further than the next frame's main data.
+    bool Silenced = false;
+    quint16 MainDataBegin = 0;
+  };
+  std::vector<TFrame> Frames;
+  // From the source's own LAME tag, when it has one that decoders read delays from.
+  bool HasDelays = false;
+  int EncoderDelay = 0;
+  int EndPadding = 0;
+  QByteArray LAMETag; // its 36 bytes, from the encoder string on
+  quint32 XingQuality = 0;
+  qint64 JunkBytes = 0; // skipped between frames
+  int SilencedFrames = 0;
+};
+
+class TMP3FrameCopy {
+public:
+  TMP3FrameCopy() = delete;
+
+  // The format of AFilename's first audio frame; false with the reason when it holds none.
+  static bool ReadFormat(const QString &AFilename, TMP3CopyFormat &AFormat, QString *AWhy);
+  // Empty when ASources can be joined by copying frames; otherwise which file differs and how.
+  static QString CheckSources(const QStringList &ASources);
+  // Whether two formats can follow each other in one stream; ADiff says how they differ.
+  static bool SameFormat(const TMP3CopyFormat &AFirst, const TMP3CopyFormat &AOther, QString *ADiff);
+
+  // Walks every frame of AFilename between its tags. Frames of another format, the source's own
+  // Xing/Info/VBRI frame and bytes between frames are left out.
+  static bool ScanSource(const QString &AFilename, const TMP3CopyFormat &AFormat, TMP3CopySource &ASource,
+                         QString *AError);
+
+  // Frames at the end of a source that hold nothing but its encoder padding: left out when
+  // another source follows, so that a join adds less than a frame of padding.
+  static int DroppableTail(const TMP3CopySource &ASource, int ASamplesPerFrame);
+
+  // A decoder delays its output by this many samples; decoders that read the LAME tag count
+  // it in with the encoder delay.
+  static constexpr int DecoderDelay = 529;
+};
+
+// Writes one joined stream: room for its Xing/Info frame, the sources' frames and silent
+// frames, then the Xing/Info frame with its LAME tag over the room kept for it (layer III only).
+class TMP3FrameWriter {
+public:
+  explicit TMP3FrameWriter(const TMP3CopyFormat &AFormat);
+
+  bool Open(const QString &AFilename, QString *AError);
+  // Copies the frames of ASource from AFilename; ADropTail frames at its end are left out.
+  // AProgress gets the share done (0-1); returning false stops the copy.
+  bool AppendSource(const QString &AFilename, const TMP3CopySource &ASource, int ADropTail,
+                    const std::function<bool(double)> &AProgress, QString *AError);
+  // AFrames silent frames of the stream's format.
+  bool AppendSilence(qint64 AFrames, QString *AError);
+  // Writes the Xing/Info frame: the frame and byte counts, the seek table, ADelay and
+  // APadding, and the LAME tag of the first source (ALAMETag, may be empty).
+  bool Finish(bool AHasDelays, int ADelay, int APadding, const QByteArray &ALAMETag, quint32 AQuality, QString *AError);
+
+  qint64 FrameCount() const { return qint64(FFrameEnds.size()); }
+  int SamplesPerFrame() const { return FFormat.SamplesPerFrame; }
+  // The size of the Xing/Info frame for AFormat.
+  static int TagFrameSize(const TMP3CopyFormat &AFormat, int *ABitrateIndex = nullptr);
+  // A frame with no audio data of AFormat's stream at ABitrateIndex.
+  static QByteArray SilentFrame(const TMP3CopyFormat &AFormat, int ABitrateIndex);
+
+private:
+  bool Write(const char *AData, qint64 ASize, QString *AError);
+  void CountFrame(const quint8 *AFrame, quint32 ASize);
+
+  TMP3CopyFormat FFormat;
+  QFile FFile;
+  int FTagFrameSize = 0;
+  int FTagBitrateIndex = 0;
+  std::vector<qint64> FFrameEnds; // bytes after the tag frame to each frame's end
+  qint64 FBytes = 0;
+  quint16 FMusicCrc = 0;
+  int FFirstBitrateIndex = -1;
+  bool FConstantBitrate = true;
+};

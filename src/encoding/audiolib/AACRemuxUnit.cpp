@@ -1,0 +1,292 @@
+// Joining AAC files by moving their packets into one MP4 file, without decoding them.
+#include "AACRemuxUnit.h"
+
+#include "AudioLibraryInternal.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/bsf.h>
+#include <libavutil/channel_layout.h>
+}
+
+namespace {
+
+struct TBSFFree {
+  void operator()(AVBSFContext *p) const { av_bsf_free(&p); }
+};
+using TBSFPtr = std::unique_ptr<AVBSFContext, TBSFFree>;
+struct TAVFormatOutputFree {
+  void operator()(AVFormatContext *p) const {
+    if (p->pb)
+      avio_closep(&p->pb);
+    avformat_free_context(p);
+  }
+};
+using TAVFormatOutputPtr = std::unique_ptr<AVFormatContext, TAVFormatOutputFree>;
+
+// The containers AAC sources come in: MP4 family and ADTS.
+TAVFormatInputPtr OpenSource(const QString &AFilename, int &AStream) {
+  QuietLibraryLog();
+  AVDictionary *Opts = nullptr;
+  av_dict_set(&Opts, "format_whitelist", "mov,mp4,m4a,aac", 0);
+  av_dict_set(&Opts, "protocol_whitelist", "file", 0);
+  AVFormatContext *Ctx = nullptr;
+  const int Res = avformat_open_input(&Ctx, AVFileUrl(AFilename).constData(), nullptr, &Opts);
+  av_dict_free(&Opts);
+  if (Res < 0)
+    return nullptr;
+  TAVFormatInputPtr Input(Ctx);
+  if (avformat_find_stream_info(Ctx, nullptr) < 0)
+    return nullptr;
+  AStream = av_find_best_stream(Ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (AStream < 0 || Ctx->streams[AStream]->codecpar->codec_id != AV_CODEC_ID_AAC)
+    return nullptr;
+  return Input;
+}
+
+bool IsADTS(const AVFormatContext *AInput) { return std::strcmp(AInput->iformat->name, "aac") == 0; }
+
+QString ProfileName(int AProfile) {
+  switch (AProfile) {
+  case FF_PROFILE_AAC_MAIN:
+    return QStringLiteral("AAC Main");
+  case FF_PROFILE_AAC_LOW:
+    return QStringLiteral("AAC LC");
+  case FF_PROFILE_AAC_SSR:
+    return QStringLiteral("AAC SSR");
+  case FF_PROFILE_AAC_LTP:
+    return QStringLiteral("AAC LTP");
+  case FF_PROFILE_AAC_HE:
+    return QStringLiteral("HE-AAC");
+  case FF_PROFILE_AAC_HE_V2:
+    return QStringLiteral("HE-AAC v2");
+  default:
+    return QStringLiteral("AAC (profile %1)").arg(AProfile);
+  }
+}
+
+} // namespace
+
+QString TAACCopyFormat::Text() const {
+  return QStringLiteral("%1, %2 Hz, %3 channel(s)").arg(ProfileName(Profile)).arg(SampleRate).arg(Channels);
+}
+
+struct TAACRemuxer::TImpl {
+  TAVFormatOutputPtr Output;
+  AVStream *Stream = nullptr;
+  bool HeaderWritten = false;
+  bool First = true;
+  qint64 NextDts = 0; // in samples: where the next source starts
+  QString Filename;
+};
+
+TAACRemuxer::TAACRemuxer() : FImpl(std::make_unique<TImpl>()) {}
+TAACRemuxer::~TAACRemuxer() = default;
+
+bool TAACRemuxer::ReadFormat(const QString &AFilename, TAACCopyFormat &AFormat, QString *AWhy) {
+  AFormat = {};
+  int Index = -1;
+  const TAVFormatInputPtr Input = OpenSource(AFilename, Index);
+  if (!Input) {
+    if (AWhy)
+      *AWhy = QFileInfo::exists(AFilename) ? QStringLiteral("is not AAC audio") : QStringLiteral("cannot be read");
+    return false;
+  }
+  const AVCodecParameters *P = Input->streams[Index]->codecpar;
+  AFormat.Profile = P->profile;
+  AFormat.SampleRate = P->sample_rate;
+  AFormat.Channels = P->ch_layout.nb_channels;
+  return true;
+}
+
+QString TAACRemuxer::CheckSources(const QStringList &ASources) {
+  if (ASources.isEmpty())
+    return QStringLiteral("There are no sources.");
+  TAACCopyFormat First;
+  for (int I = 0; I < ASources.size(); ++I) {
+    TAACCopyFormat Format;
+    QString Why;
+    if (!ReadFormat(ASources[I], Format, &Why))
+      return QStringLiteral("%1 %2.").arg(ASources[I], Why);
+    if (I == 0) {
+      First = Format;
+      continue;
+    }
+    QStringList Diff;
+    if (Format.Profile != First.Profile)
+      Diff << QStringLiteral("%1, not %2").arg(ProfileName(Format.Profile), ProfileName(First.Profile));
+    if (Format.SampleRate != First.SampleRate)
+      Diff << QStringLiteral("%1 Hz, not %2 Hz").arg(Format.SampleRate).arg(First.SampleRate);
+    if (Format.Channels != First.Channels)
+      Diff << QStringLiteral("%1 channel(s), not %2").arg(Format.Channels).arg(First.Channels);
+    if (!Diff.isEmpty())
+      return QStringLiteral("%1 differs from %2: %3.").arg(ASources[I], ASources[0], Diff.join(QStringLiteral("; ")));
+  }
+  return {};
+}
+
+bool TAACRemuxer::Open(const QString &AFilename, const QString &AFirstSource, QString *AError) {
+  const auto Fail = [AError](const QString &AText) {
+    if (AError)
+      *AError = AText;
+    return false;
+  };
+  int Index = -1;
+  const TAVFormatInputPtr Input = OpenSource(AFirstSource, Index);
+  if (!Input)
+    return Fail(QStringLiteral("not AAC audio"));
+  // M4A and M4B go through the muxer that writes their brands.
+  const QString Ext = QFileInfo(AFilename).suffix().toLower();
+  const char *Muxer = Ext == QLatin1String("m4a") || Ext == QLatin1String("m4b") ? "ipod" : "mp4";
+  AVFormatContext *Ctx = nullptr;
+  if (avformat_alloc_output_context2(&Ctx, nullptr, Muxer, nullptr) < 0 || !Ctx)
+    return Fail(QStringLiteral("The MP4 writer could not be set up."));
+  FImpl->Output.reset(Ctx);
+  FImpl->Filename = AFilename;
+  AVStream *St = avformat_new_stream(Ctx, nullptr);
+  if (!St || avcodec_parameters_copy(St->codecpar, Input->streams[Index]->codecpar) < 0)
+    return Fail(QStringLiteral("The MP4 writer could not be set up."));
+  St->codecpar->codec_tag = 0;
+  AVCodecParameters *P = St->codecpar;
+  if (P->extradata_size < 2) {
+    // ADTS keeps its configuration in every frame header; MP4 wants it once: object type,
+    // sampling frequency index and channel configuration.
+    static const int Rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                22050, 16000, 12000, 11025, 8000,  7350};
+    const int RateIndex = int(std::find(std::begin(Rates), std::end(Rates), P->sample_rate) - std::begin(Rates));
+    const int Channels = P->ch_layout.nb_channels;
+    if (RateIndex >= 13 || Channels < 1 || Channels > 7 || P->profile < 0)
+      return Fail(QStringLiteral("The AAC configuration of the first source is not known."));
+    av_freep(&P->extradata);
+    P->extradata = static_cast<uint8_t *>(av_mallocz(2 + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!P->extradata)
+      return Fail(QStringLiteral("Out of memory."));
+    const int ObjectType = P->profile + 1;
+    P->extradata[0] = uint8_t((ObjectType << 3) | (RateIndex >> 1));
+    P->extradata[1] = uint8_t(((RateIndex & 1) << 7) | (Channels << 3));
+    P->extradata_size = 2;
+  }
+  St->time_base = AVRational{1, P->sample_rate};
+  FImpl->Stream = St;
+  if (avio_open(&Ctx->pb, AVFileUrl(AFilename).constData(), AVIO_FLAG_WRITE) < 0)
+    return Fail(QStringLiteral("The joined file could not be created."));
+  // An audiobook says so in its file type.
+  AVDictionary *Opts = nullptr;
+  if (Ext == QLatin1String("m4b"))
+    av_dict_set(&Opts, "brand", "M4B ", 0);
+  const int Header = avformat_write_header(Ctx, &Opts);
+  av_dict_free(&Opts);
+  if (Header < 0)
+    return Fail(QStringLiteral("The joined file could not be written."));
+  FImpl->HeaderWritten = true;
+  return true;
+}
+
+bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<bool(double)> &AProgress, qint64 *ASamples,
+                               QString *AError) {
+  if (ASamples)
+    *ASamples = 0;
+  const auto Fail = [AError](const QString &AText) {
+    if (AError)
+      *AError = AText;
+    return false;
+  };
+  if (!FImpl->HeaderWritten)
+    return Fail(QStringLiteral("The joined file could not be written."));
+  int Index = -1;
+  const TAVFormatInputPtr Input = OpenSource(AFilename, Index);
+  if (!Input)
+    return Fail(QStringLiteral("not AAC audio"));
+  AVStream *In = Input->streams[Index];
+  const int Rate = FImpl->Stream->codecpar->sample_rate;
+  // ADTS frame headers go; the packets are the raw frames MP4 keeps.
+  TBSFPtr Filter;
+  if (IsADTS(Input.get())) {
+    const AVBitStreamFilter *F = av_bsf_get_by_name("aac_adtstoasc");
+    AVBSFContext *B = nullptr;
+    if (!F || av_bsf_alloc(F, &B) < 0)
+      return Fail(QStringLiteral("The ADTS frames could not be read."));
+    Filter.reset(B);
+    if (avcodec_parameters_copy(B->par_in, In->codecpar) < 0 || (B->time_base_in = In->time_base, av_bsf_init(B)) < 0)
+      return Fail(QStringLiteral("The ADTS frames could not be read."));
+  }
+  const qint64 Duration = Input->duration > 0 ? Input->duration : 0;
+  TAVPacketPtr Packet(av_packet_alloc());
+  qint64 FirstDts = AV_NOPTS_VALUE;
+  qint64 End = FImpl->NextDts;
+  qint64 Added = 0;
+  bool Stopped = false;
+  const auto Write = [&](AVPacket *APacket) -> bool {
+    // Source time to samples; the first source keeps its own start (its priming shows as a
+    // negative start, which the writer turns into the edit list), a later one continues.
+    const qint64 Dts = APacket->dts != AV_NOPTS_VALUE ? APacket->dts : APacket->pts;
+    const qint64 Samples = av_rescale_q(Dts, In->time_base, AVRational{1, Rate});
+    if (FirstDts == AV_NOPTS_VALUE)
+      FirstDts = FImpl->First ? 0 : Samples;
+    const qint64 Length =
+        APacket->duration > 0 ? av_rescale_q(APacket->duration, In->time_base, AVRational{1, Rate}) : 1024;
+    const qint64 At = FImpl->NextDts + Samples - FirstDts;
+    APacket->stream_index = 0;
+    APacket->dts = APacket->pts = At;
+    APacket->duration = Length;
+    APacket->pos = -1;
+    // Skip counts and other side data of the source do not hold in the joined stream.
+    av_packet_free_side_data(APacket);
+    End = std::max(End, At + Length);
+    Added += At + Length > 0 ? std::min(Length, At + Length) : 0;
+    av_packet_rescale_ts(APacket, AVRational{1, Rate}, FImpl->Stream->time_base);
+    return av_write_frame(FImpl->Output.get(), APacket) >= 0;
+  };
+  while (av_read_frame(Input.get(), Packet.get()) >= 0) {
+    if (Packet->stream_index != Index) {
+      av_packet_unref(Packet.get());
+      continue;
+    }
+    const double Done = Duration > 0 && Packet->pts != AV_NOPTS_VALUE
+                            ? double(av_rescale_q(Packet->pts, In->time_base, AV_TIME_BASE_Q)) / Duration
+                            : 0.0;
+    bool Ok = true;
+    if (Filter) {
+      Ok = av_bsf_send_packet(Filter.get(), Packet.get()) >= 0;
+      while (Ok && av_bsf_receive_packet(Filter.get(), Packet.get()) >= 0) {
+        Ok = Write(Packet.get());
+        av_packet_unref(Packet.get());
+      }
+    } else {
+      Ok = Write(Packet.get());
+    }
+    av_packet_unref(Packet.get());
+    if (!Ok) {
+      if (ASamples)
+        *ASamples = Added;
+      FImpl->NextDts = End;
+      return Fail(QStringLiteral("The joined file could not be written."));
+    }
+    if (AProgress && !AProgress(std::clamp(Done, 0.0, 1.0))) {
+      Stopped = true;
+      break;
+    }
+  }
+  FImpl->First = false;
+  FImpl->NextDts = End;
+  if (ASamples)
+    *ASamples = Added;
+  if (Stopped)
+    return Fail(QStringLiteral("stopped"));
+  return true;
+}
+
+bool TAACRemuxer::Finish(QString *AError) {
+  if (!FImpl->HeaderWritten || av_write_trailer(FImpl->Output.get()) < 0) {
+    if (AError)
+      *AError = QStringLiteral("The joined file could not be completed.");
+    return false;
+  }
+  FImpl->HeaderWritten = false;
+  FImpl->Output.reset();
+  return true;
+}

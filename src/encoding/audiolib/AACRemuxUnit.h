@@ -1,0 +1,44 @@
+// Joining AAC files by moving their packets into one MP4 file, without decoding them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The stream format every source of an AAC copy join must share.
+struct TAACCopyFormat {
+  int Profile = -1; // FFmpeg's AAC profile number
+  int SampleRate = 0;
+  int Channels = 0;
+  QString Text() const; // "AAC LC, 44100 Hz, 2 channel(s)"
+};
+
+// Writes one MP4 (M4A, or M4B by the output's name) from the AAC packets of its sources, in
+// order: the first source's priming is the file's one edit list, the timestamps of every later
+// source continue where the one before it ended.
+class TAACRemuxer {
+public:
+  TAACRemuxer();
+  ~TAACRemuxer();
+
+  // The format of AFilename's AAC stream; false with the reason when it has none.
+  static bool ReadFormat(const QString &AFilename, TAACCopyFormat &AFormat, QString *AWhy);
+  // Empty when ASources can be joined by moving packets; otherwise which file differs and how.
+  static QString CheckSources(const QStringList &ASources);
+
+  // Creates AFilename for the stream of AFirstSource.
+  bool Open(const QString &AFilename, const QString &AFirstSource, QString *AError);
+  // Moves every packet of AFilename behind those written so far. ASamples gets the samples it
+  // added (the first source's priming not counted), even when it stops part way. AProgress gets
+  // the share done; returning false stops.
+  bool AppendSource(const QString &AFilename, const std::function<bool(double)> &AProgress, qint64 *ASamples,
+                    QString *AError);
+  // Completes the file.
+  bool Finish(QString *AError);
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
