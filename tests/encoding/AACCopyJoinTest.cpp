@@ -1,5 +1,6 @@
 // Joins of AAC sources without re-encoding, checked by programs nobody here wrote.
 #include "AudioFixtures.h"
+#include "JoinRun.h"
 #include "QtPrinters.h"
 
 #include <QCoreApplication>
@@ -12,28 +13,10 @@
 
 namespace {
 
+using JoinRun::RunTool;
+using JoinRun::TRun;
+
 QString S(const char *AText) { return QString::fromUtf8(AText); }
-
-struct TRun {
-  int Exit = -1;
-  QString Out;
-  QString Err;
-  QByteArray Bytes;
-};
-
-TRun RunTool(const QString &AProgram, const QStringList &AArgs, const QString &AFolder) {
-  QProcess P;
-  P.setWorkingDirectory(AFolder);
-  P.start(AProgram, AArgs);
-  TRun R;
-  if (!P.waitForFinished(120000))
-    return R;
-  R.Exit = P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
-  R.Bytes = P.readAllStandardOutput();
-  R.Out = QString::fromUtf8(R.Bytes);
-  R.Err = QString::fromUtf8(P.readAllStandardError());
-  return R;
-}
 
 class AACCopyJoin : public ::testing::Test {
 protected:
@@ -58,24 +41,7 @@ protected:
     ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
   }
 
-  TRun Join(const QStringList &AArgs) {
-    QProcess P;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(S("HOME"), Home.path());
-    Env.insert(S("XDG_DATA_HOME"), Home.path() + S("/data"));
-    Env.insert(S("XDG_CONFIG_HOME"), Home.path() + S("/config"));
-    P.setProcessEnvironment(Env);
-    P.setWorkingDirectory(Work.path());
-    P.start(QCoreApplication::applicationDirPath() + S("/splicewell-cli"),
-            QStringList{S("join"), S("--set"), S("SW_TempPath=") + Temp.path() + S("/")} + AArgs);
-    TRun R;
-    if (!P.waitForFinished(120000))
-      return R;
-    R.Exit = P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
-    R.Out = QString::fromUtf8(P.readAllStandardOutput());
-    R.Err = QString::fromUtf8(P.readAllStandardError());
-    return R;
-  }
+  TRun Join(const QStringList &AArgs) { return JoinRun::Join(Home.path(), Work.path(), Temp.path(), AArgs); }
 
   qint64 Samples(const QString &AFile, QString *AErrors = nullptr) {
     const TRun R =

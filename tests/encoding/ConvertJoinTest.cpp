@@ -1,5 +1,6 @@
 // Joins of sources of another sample rate or channel count, converted on request.
 #include "AudioFixtures.h"
+#include "JoinRun.h"
 #include "QtPrinters.h"
 
 #include <QCoreApplication>
@@ -21,18 +22,9 @@ protected:
   }
 
   int Join(const QStringList &AArgs, QString *AErr) {
-    QProcess P;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(S("HOME"), Home.path());
-    Env.insert(S("XDG_DATA_HOME"), Home.path() + S("/data"));
-    Env.insert(S("XDG_CONFIG_HOME"), Home.path() + S("/config"));
-    P.setProcessEnvironment(Env);
-    P.setWorkingDirectory(Work.path());
-    P.start(QCoreApplication::applicationDirPath() + S("/splicewell-cli"),
-            QStringList{S("join"), S("--set"), S("SW_TempPath=") + Temp.path() + S("/")} + AArgs);
-    EXPECT_TRUE(P.waitForFinished(120000));
-    *AErr = QString::fromUtf8(P.readAllStandardError());
-    return P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
+    const JoinRun::TRun R = JoinRun::Join(Home.path(), Work.path(), Temp.path(), AArgs);
+    *AErr = R.Err;
+    return R.Exit;
   }
 
   QTemporaryDir Home, Work, Temp;

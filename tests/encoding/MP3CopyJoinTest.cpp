@@ -1,5 +1,6 @@
 // Joins of MPEG audio without re-encoding, checked by programs nobody here wrote.
 #include "AudioFixtures.h"
+#include "JoinRun.h"
 #include "MP3FrameCopyUnit.h"
 #include "QtPrinters.h"
 
@@ -14,26 +15,10 @@
 
 namespace {
 
+using JoinRun::RunTool;
+using JoinRun::TRun;
+
 QString S(const char *AText) { return QString::fromUtf8(AText); }
-
-struct TRun {
-  int Exit = -1;
-  QString Out;
-  QString Err;
-};
-
-TRun RunTool(const QString &AProgram, const QStringList &AArgs, const QString &AFolder) {
-  QProcess P;
-  P.setWorkingDirectory(AFolder);
-  P.start(AProgram, AArgs);
-  TRun R;
-  if (!P.waitForFinished(120000))
-    return R;
-  R.Exit = P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
-  R.Out = QString::fromUtf8(P.readAllStandardOutput());
-  R.Err = QString::fromUtf8(P.readAllStandardError());
-  return R;
-}
 
 class MP3CopyJoin : public ::testing::Test {
 protected:
@@ -59,24 +44,7 @@ protected:
     ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
   }
 
-  TRun Join(const QStringList &AArgs) {
-    QProcess P;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(S("HOME"), Home.path());
-    Env.insert(S("XDG_DATA_HOME"), Home.path() + S("/data"));
-    Env.insert(S("XDG_CONFIG_HOME"), Home.path() + S("/config"));
-    P.setProcessEnvironment(Env);
-    P.setWorkingDirectory(Work.path());
-    P.start(QCoreApplication::applicationDirPath() + S("/splicewell-cli"),
-            QStringList{S("join"), S("--set"), S("SW_TempPath=") + Temp.path() + S("/")} + AArgs);
-    TRun R;
-    if (!P.waitForFinished(120000))
-      return R;
-    R.Exit = P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
-    R.Out = QString::fromUtf8(P.readAllStandardOutput());
-    R.Err = QString::fromUtf8(P.readAllStandardError());
-    return R;
-  }
+  TRun Join(const QStringList &AArgs) { return JoinRun::Join(Home.path(), Work.path(), Temp.path(), AArgs); }
 
   // Sample frames ffmpeg decodes from AFile, and what it complained about on the way.
   qint64 FFmpegSamples(const QString &AFile, QString *AErrors = nullptr) {
