@@ -1,6 +1,8 @@
 // libFuzzer target: an MPEG-4 file through the atom walk and the stream properties, its tag
 // through the item reader and property getter, the same bytes as a bare "meta" atom, and the
-// tag rewrite into memory (the rewrite checks its own result and must never crash or hang).
+// tag rewrite into memory, the chapters and their rewrite (the rewrites check their own results
+// and must never crash or hang).
+#include "PMKM4AChapterUnit.h"
 #include "PMKM4AFileUnit.h"
 #include "PMKM4ATagUnit.h"
 #include "PMKM4ATagWriterUnit.h"
@@ -72,5 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
         return AExisting.SaveToBytes();
       },
       &Error);
+
+  // The chapters, read and written again.
+  const TPMKChapterList Chapters = TM4AChapters::Read(Source);
+  QByteArray ChapterOut;
+  QBuffer ChapterDest(&ChapterOut);
+  ChapterDest.open(QIODevice::ReadWrite);
+  const TPMKChapterList Some = {{0, 10'000'000, QStringLiteral("fuzz")}};
+  (void)TM4AChapters::Rewrite(Source, ChapterDest, Chapters.empty() ? Some : Chapters, &Error);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "EncodeThreadUnit.h"
 #include "EncoderUnitTypesUnit.h"
 #include "JoinFinisherUnit.h"
+#include "PMKAudioFileChaptersUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SPWTagInformationUnit.h"
 #include "SWGlobalUnit.h"
@@ -85,6 +86,8 @@ TEncoderMode ModeFromExtension(const QString &AFilename) {
     return TEncoderMode::emUnknown;
   if (Ext == QLatin1String(".wave"))
     return TEncoderMode::emToWAVE;
+  if (Ext == QLatin1String(".m4b")) // an audiobook: M4A audio under the name players look for
+    return TEncoderMode::emToM4A;
   for (int I = 0; I < 10; ++I) {
     const TEncoderMode Mode = TEncodingHelpers::EncoderModeFromListIndex(I);
     if (TEncodingHelpers::GetFileExtByType(Mode) == Ext)
@@ -193,6 +196,10 @@ int RunJoinCommand(const QStringList &AArgs) {
       QStringLiteral("Convert sources of another sample rate or channel count to the first source's, instead of "
                      "leaving them out."));
   const QCommandLineOption CueOption(QStringLiteral("cue"), QStringLiteral("Write a CUE sheet beside OUT."));
+  const QCommandLineOption ChaptersOption(
+      QStringLiteral("chapters"),
+      QStringLiteral("Write chapters into OUT (MP3, M4A, M4B, MP4), one per source where the CUE sheet starts it "
+                     "(default: the setting WriteChapters, which writes them into M4B results)."));
   const QCommandLineOption AnalyseOption(
       QStringLiteral("analyse"),
       QStringLiteral("Check the result for damage afterwards (MPEG audio and FLAC) and print the verdict; a "
@@ -211,8 +218,8 @@ int RunJoinCommand(const QStringList &AArgs) {
                                          QStringLiteral("C"));
   const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")},
                                       QStringLiteral("Show this help."));
-  Parser.addOptions({OutOption, FormatOption, SilenceOption, ConvertOption, CueOption, AnalyseOption, SetOption,
-                     TitleOption,
+  Parser.addOptions({OutOption, FormatOption, SilenceOption, ConvertOption, CueOption, ChaptersOption, AnalyseOption,
+                     SetOption, TitleOption,
                      ArtistOption, AlbumOption, GenreOption, YearOption, TrackOption, CommentOption, HelpOption});
   Parser.addPositionalArgument(QStringLiteral("IN"),
                                QStringLiteral("Source files, in join order. After \"--\" every argument is a source, "
@@ -296,6 +303,9 @@ int RunJoinCommand(const QStringList &AArgs) {
     Sources << Path;
     List.AddFile(Files.Readable(Path), -1, true);
   }
+  if (Parser.isSet(ChaptersOption) && !TPMKAudioFileChapters::CanCarry(Output))
+    return Fail(QStringLiteral("--chapters: %1 files carry no chapters (MP3, M4A, M4B and MP4 files do)")
+                    .arg(TEncodingHelpers::DisplayName(Mode)));
   // Refused before anything is encoded: a special file, or one of the sources, as the output.
   QString TargetError;
   if (!TEncodeThread::CheckTarget(Output, Sources, &TargetError))
@@ -384,6 +394,9 @@ int RunJoinCommand(const QStringList &AArgs) {
   Request.Tags = Tags;
   Request.Cue = Parser.isSet(CueOption);
   Request.Analyse = Parser.isSet(AnalyseOption);
+  Request.Chapters = Parser.isSet(ChaptersOption) ||
+                     TJoinFinisher::ChaptersWanted(Settings.GetInteger(QStringLiteral("WriteChapters"), 2), Output);
+  Request.KeepSourceChapters = Settings.GetBoolean(QStringLiteral("KeepSourceChapters"));
   Request.TempFolder = Settings.GetString(QStringLiteral("SW_TempPath"));
   if (Outcome.ResultWritten)
     Request.ResultAccessName = Files.Readable(Output);
@@ -398,6 +411,10 @@ int RunJoinCommand(const QStringList &AArgs) {
     Err() << Files.Shown(Line) << Qt::endl;
   if (!Report.TagText().isEmpty())
     Err() << "splicewell-cli join: " << Files.Shown(Report.TagText()) << Qt::endl;
+  if (!Report.ChapterText().isEmpty())
+    Err() << "splicewell-cli join: " << Files.Shown(Report.ChapterText()) << Qt::endl;
+  else if (Report.ChaptersWritten)
+    Out() << Report.ChapterCount << " chapter(s) written" << Qt::endl;
   if (Report.CueRequested && !Report.CueWritten)
     Err() << "splicewell-cli join: the CUE sheet could not be written: " << Files.Shown(Report.CueError) << Qt::endl;
   if (!Report.CueWarning.isEmpty())

@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 #include "CliFiles.h"
+#include "PMKAudioFileChaptersUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "WMATagIteratorUnit.h"
 
@@ -54,6 +55,23 @@ bool M4AItemJson(const TPMKAbstractTagField &AField, QJsonObject &AObject) {
   return true;
 }
 
+QJsonArray SubFrameIds(const TID3v2SubFrames &AFrames) {
+  QJsonArray Ids;
+  for (const auto &F : AFrames.Frames())
+    Ids.append(QString::fromLatin1(F->Key()));
+  return Ids;
+}
+
+// The chapters as players see them, whatever holds them (ID3v2 frames, MPEG-4 chapter atoms).
+QJsonArray ChaptersJson(const QString &AFilename) {
+  QJsonArray A;
+  for (const TPMKChapter &C : TPMKAudioFileChapters::Read(AFilename))
+    A.append(QJsonObject{{QStringLiteral("start"), C.StartMs()},
+                         {QStringLiteral("end"), C.EndMs()},
+                         {QStringLiteral("title"), C.Title}});
+  return A;
+}
+
 QJsonObject FrameJson(const TPMKAbstractTagField &AField) {
   if (const auto *Picture = dynamic_cast<const TFLACPicture *>(&AField))
     return FLACPictureJson(*Picture);
@@ -88,6 +106,24 @@ QJsonObject FrameJson(const TPMKAbstractTagField &AField) {
     O.insert(QStringLiteral("text"), U->Content());
   } else if (const auto *W = dynamic_cast<const TPMKID3v2WebField *>(&AField)) {
     O.insert(QStringLiteral("text"), QString::fromLatin1(W->URL()));
+  } else if (const auto *Ch = dynamic_cast<const TPMKID3v2CHAPField *>(&AField)) {
+    O.insert(QStringLiteral("elementId"), QString::fromLatin1(Ch->ElementID()));
+    O.insert(QStringLiteral("start"), qint64(Ch->StartTime()));
+    O.insert(QStringLiteral("end"), qint64(Ch->EndTime()));
+    O.insert(QStringLiteral("startOffset"), qint64(Ch->StartOffset()));
+    O.insert(QStringLiteral("endOffset"), qint64(Ch->EndOffset()));
+    O.insert(QStringLiteral("text"), Ch->Title());
+    O.insert(QStringLiteral("subFrames"), SubFrameIds(Ch->SubFrames()));
+  } else if (const auto *Toc = dynamic_cast<const TPMKID3v2CTOCField *>(&AField)) {
+    O.insert(QStringLiteral("elementId"), QString::fromLatin1(Toc->ElementID()));
+    O.insert(QStringLiteral("topLevel"), Toc->TopLevel());
+    O.insert(QStringLiteral("ordered"), Toc->Ordered());
+    QJsonArray Entries;
+    for (const QByteArray &Id : Toc->ChildIDs())
+      Entries.append(QString::fromLatin1(Id));
+    O.insert(QStringLiteral("entries"), Entries);
+    O.insert(QStringLiteral("text"), Toc->Title());
+    O.insert(QStringLiteral("subFrames"), SubFrameIds(Toc->SubFrames()));
   } else if (const auto *D = dynamic_cast<const TPMKID3v2UndefinedField *>(&AField)) {
     O.insert(QStringLiteral("size"), qint64(D->Data().size()));
   } else if (const auto *V = dynamic_cast<const TPMKAbstractTextField *>(&AField)) {
@@ -147,6 +183,8 @@ int RunTagsCommand(const QStringList &AArgs) {
         Blocks.insert(Tag->Name(), FieldsJson(*Tag));
       O.insert(QStringLiteral("tags"), Blocks);
       O.insert(QStringLiteral("fields"), CliFieldsJson(F));
+      if (const QJsonArray Chapters = ChaptersJson(TCliFiles::Global().Readable(Name)); !Chapters.isEmpty())
+        O.insert(QStringLiteral("chapters"), Chapters);
     }
     Out << QString::fromUtf8(QJsonDocument(O).toJson(QJsonDocument::Compact)) << '\n';
     Out.flush();

@@ -16,6 +16,9 @@ public:
   // silence in front of it starts (-1: none).
   qint64 StartFrame = 0;
   qint64 PregapFrame = -1;
+  // The source the track stands for, and its sample frames in the result.
+  QString Filename;
+  qint64 Frames = 0;
 };
 
 // The disc lines of a sheet.

@@ -3,6 +3,7 @@
 #include "CueCreatorUnit.h"
 #include "MPEGAnalyserThreadUnit.h"
 #include "MPEGCheckerObjectUnit.h"
+#include "PMKAudioFileChaptersUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKClassHelperUnit.h"
 #include "SWGlobalUnit.h"
@@ -68,7 +69,8 @@ int TJoinReport::ExitStatus() const {
   if (!ResultWritten)
     return 2;
   const bool Missing = Joined < Total || (TagsRequested && !TagsWritten) || (CueRequested && !CueWritten) ||
-                       Analysis == TJoinAnalysis::jaErrors || Analysis == TJoinAnalysis::jaFailed;
+                       (ChaptersRequested && !ChaptersWritten) || Analysis == TJoinAnalysis::jaErrors ||
+                       Analysis == TJoinAnalysis::jaFailed;
   return Missing ? 1 : 0;
 }
 
@@ -85,6 +87,11 @@ QStringList TJoinReport::ProblemLines() const {
 
 QString TJoinReport::TagText() const {
   return TagsRequested && !TagsWritten ? QStringLiteral("The tags were not written: ") + TagError : QString();
+}
+
+QString TJoinReport::ChapterText() const {
+  return ChaptersRequested && !ChaptersWritten ? QStringLiteral("The chapters were not written: ") + ChapterError
+                                               : QString();
 }
 
 QString TJoinReport::NoResultText() const {
@@ -105,11 +112,47 @@ std::vector<std::unique_ptr<TCueItem>> TJoinFinisher::CueTracks(const TJoinOutco
     Item->StartFrame = Position;
     Item->PregapFrame = !Items.empty() && Position > AudioEnd ? AudioEnd : -1;
     Item->Length = AOutcome.SampleRate > 0 ? double(S.Frames) / AOutcome.SampleRate : 0;
+    Item->Filename = S.Filename;
+    Item->Frames = S.Frames;
     Position += S.Frames;
     AudioEnd = Position;
     Items.push_back(std::move(Item));
   }
   return Items;
+}
+
+TPMKChapterList TJoinFinisher::ChapterList(const TJoinOutcome &AOutcome, const TJoinFinishRequest &ARequest) {
+  const int Rate = AOutcome.SampleRate;
+  TPMKChapterList Result;
+  qint64 ResultEnd = 0;
+  for (const auto &Item : CueTracks(AOutcome, ARequest)) {
+    const qint64 Start = TPMKChapter::FromFrames(Item->StartFrame, Rate);
+    const qint64 End = TPMKChapter::FromFrames(Item->StartFrame + Item->Frames, Rate);
+    ResultEnd = End;
+    QString Title = Item->Title;
+    if (Title.trimmed().isEmpty())
+      Title = QFileInfo(Item->Filename).completeBaseName();
+    TPMKChapterList Own;
+    if (ARequest.KeepSourceChapters)
+      Own = ARequest.SourceChapters ? ARequest.SourceChapters(Item->Filename)
+                                    : TPMKAudioFileChapters::Read(Item->Filename);
+    // A source's chapters past what went into the result (it was cut short) are left out.
+    std::erase_if(Own, [&](const TPMKChapter &C) { return C.Start < 0 || Start + C.Start >= End; });
+    if (Own.empty() || Own.front().Start > 0)
+      Result.push_back({Start, End, Title});
+    for (const TPMKChapter &C : Own)
+      Result.push_back({Start + C.Start, std::min(End, Start + C.End), C.Title});
+  }
+  // Each chapter ends where the next begins; the last with the result's audio.
+  for (size_t I = 0; I < Result.size(); ++I)
+    Result[I].End = I + 1 < Result.size() ? Result[I + 1].Start : std::max(ResultEnd, Result[I].Start);
+  return Result;
+}
+
+bool TJoinFinisher::ChaptersWanted(int ASetting, const QString &ATarget) {
+  if (!TPMKAudioFileChapters::CanCarry(ATarget))
+    return false;
+  return ASetting == 1 || (ASetting == 2 && ATarget.endsWith(QLatin1String(".m4b"), Qt::CaseInsensitive));
 }
 
 TJoinReport TJoinFinisher::Finish(const TJoinOutcome &AOutcome, const TJoinFinishRequest &ARequest) {
@@ -147,6 +190,21 @@ TJoinReport TJoinFinisher::Finish(const TJoinOutcome &AOutcome, const TJoinFinis
         G->AddToLog(QStringLiteral("Could not apply tags to file: %1. Message: %2")
                         .arg(TSWFileNames::Shown(AOutcome.Target), R.TagError));
     }
+  }
+
+  if (ARequest.Chapters) {
+    R.ChaptersRequested = true;
+    if (!TPMKAudioFileChapters::CanCarry(AOutcome.Target)) {
+      R.ChapterError = QStringLiteral("this type of file carries no chapters");
+    } else {
+      const TPMKChapterList Chapters = ChapterList(AOutcome, ARequest);
+      R.ChapterCount = int(Chapters.size());
+      R.ChaptersWritten = TPMKAudioFileChapters::Write(Access, Chapters, &R.ChapterError);
+    }
+    if (!R.ChaptersWritten)
+      if (TSWGlobal *G = TSWGlobal::Instance())
+        G->AddToLog(QStringLiteral("Could not write chapters to file: %1. Message: %2")
+                        .arg(TSWFileNames::Shown(AOutcome.Target), R.ChapterError));
   }
 
   if (ARequest.Cue) {

@@ -2,6 +2,7 @@
 
 #include "CueCreatorUnit.h"
 #include "EncodeThreadUnit.h"
+#include "PMKChapterUnit.h"
 #include "SPWTagInformationUnit.h"
 
 #include <QList>
@@ -17,6 +18,12 @@ struct TJoinFinishRequest {
   TSPWTagInformation Tags;
   bool Cue = false;
   bool Analyse = false;
+  // Chapters in the result, one per source where the CUE sheet starts it; with
+  // KeepSourceChapters a source's own chapters stand in for its one chapter.
+  bool Chapters = false;
+  bool KeepSourceChapters = false;
+  // The chapters a source carries; unset: what its file holds.
+  std::function<TPMKChapterList(const QString &ASource)> SourceChapters;
   // Writes the tags; false with the reason. Unset: the output tagging (TOutputTagging).
   std::function<bool(const QString &AFilename, const TSPWTagInformation &ATags, QString *AError)> Tagger;
   // Where the tag caches go; empty: the program's temporary folder.
@@ -55,6 +62,10 @@ struct TJoinReport {
   QString CueFile;
   QString CueError;
   QString CueWarning;
+  bool ChaptersRequested = false;
+  bool ChaptersWritten = false;
+  int ChapterCount = 0;
+  QString ChapterError;
   TJoinAnalysis Analysis = TJoinAnalysis::jaNotRequested;
   QString AnalysisText;
 
@@ -66,6 +77,7 @@ struct TJoinReport {
   // One line per source left out or cut short: "<file>: <reason>".
   QStringList ProblemLines() const;
   QString TagText() const;      // empty when the tags were written or not asked for
+  QString ChapterText() const;  // empty when the chapters were written or not asked for
   QString NoResultText() const; // why there is no result, for the error box
 };
 
@@ -79,4 +91,11 @@ public:
   // that were written (the silence in front of a track is its pregap).
   static std::vector<std::unique_ptr<TCueItem>> CueTracks(const TJoinOutcome &AOutcome,
                                                           const TJoinFinishRequest &ARequest);
+  // The result's chapters: one per CUE track, starting at its INDEX 01 and titled with the
+  // source's title or, without one, its file name without extension; the next chapter's start
+  // ends it. With KeepSourceChapters a source's own chapters, moved to where it starts.
+  static TPMKChapterList ChapterList(const TJoinOutcome &AOutcome, const TJoinFinishRequest &ARequest);
+  // Whether the setting "WriteChapters" (0 never, 1 always, 2 M4B only) asks for chapters in
+  // ATarget; never for a container that carries none.
+  static bool ChaptersWanted(int ASetting, const QString &ATarget);
 };

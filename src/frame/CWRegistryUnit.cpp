@@ -112,6 +112,9 @@ TCWRegistryUnit::TCWRegistryUnit(const QString &AOptionsFilename) : FOptionsFile
   B("FLAC_UseFLACGain", false);
   I("InsertSilenceSeconds", 0);
   B("GenerateCueFile", true);
+  // Chapters in the result: 0 never, 1 always, 2 for M4B results only.
+  I("WriteChapters", 2);
+  B("KeepSourceChapters", true);
   B("WarnMixedFileModes", true);
   B("ConvertSources", false);
   I("SPWRightSidebarWidth", 236);

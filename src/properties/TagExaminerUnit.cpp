@@ -4,6 +4,7 @@
 #include "PMKAudioFileAPE2TypesUnit.h"
 #include "PMKAudioFileASFTagTypesUnit.h"
 #include "PMKAudioFileID3v2AttachedPictureFrameUnit.h"
+#include "PMKAudioFileID3v2ChapterFrameUnit.h"
 #include "PMKAudioFileID3v2CommentFrameUnit.h"
 #include "PMKAudioFileID3v2PCNTFrameUnit.h"
 #include "PMKAudioFileID3v2POPMFrameUnit.h"
@@ -14,6 +15,7 @@
 #include "PMKAudioFileID3v2USLTFrameUnit.h"
 #include "PMKAudioFileID3v2UndefinedFrameUnit.h"
 #include "PMKAudioFileID3v2WebFrameUnit.h"
+#include "PMKM4AChapterUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKAudioFileVorbisCommentTagTypesUnit.h"
 #include "PMKAudioFileWMAFileUnit.h"
@@ -24,6 +26,7 @@
 #include "WMAManagerManagedUnit.h"
 
 #include <QCollator>
+#include <QStringList>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -67,6 +70,21 @@ std::vector<TExaminerItem> TTagExaminer::PlainItems(const TAbstractTagIterator &
   return R;
 }
 
+namespace {
+// "h:mm:ss.zzz - h:mm:ss.zzz" of a chapter.
+QString ChapterTimes(qint64 AStart, qint64 AEnd) {
+  const auto Time = [](qint64 ATicks) {
+    const qint64 Ms = std::max<qint64>(0, (ATicks + 5'000) / 10'000);
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(Ms / 3'600'000)
+        .arg(Ms / 60'000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(Ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(Ms % 1000, 3, 10, QLatin1Char('0'));
+  };
+  return Time(AStart) + QStringLiteral(" - ") + Time(AEnd);
+}
+} // namespace
+
 std::vector<TExaminerItem> TTagExaminer::ID3v2Items(const TID3v2TagIterator &AIterator) const {
   std::vector<TExaminerItem> R;
   // The reader renames the frames of version 2.3 that 2.4 replaced; they show as stored.
@@ -87,6 +105,20 @@ std::vector<TExaminerItem> TTagExaminer::ID3v2Items(const TID3v2TagIterator &AIt
                    QString::number(P->Rating()), {}, K::ekNumber});
     } else if (const auto *C = dynamic_cast<const TPMKID3v2PCNTField *>(&AField)) {
       R.push_back({Id, QString::number(C->Counter()), {}, K::ekRaw});
+    } else if (const auto *Ch = dynamic_cast<const TPMKID3v2CHAPField *>(&AField)) {
+      R.push_back({SWFormat(QStringLiteral("%s (id: %s)"), {Id, QString::fromLatin1(Ch->ElementID())}), Ch->Title(),
+                   ChapterTimes(TPMKChapter::FromMs(Ch->StartTime()), TPMKChapter::FromMs(Ch->EndTime())), K::ekText});
+    } else if (const auto *Toc = dynamic_cast<const TPMKID3v2CTOCField *>(&AField)) {
+      QStringList Entries;
+      for (const QByteArray &E : Toc->ChildIDs())
+        Entries << QString::fromLatin1(E);
+      QStringList Flags;
+      if (Toc->TopLevel())
+        Flags << QStringLiteral("top level");
+      if (Toc->Ordered())
+        Flags << QStringLiteral("ordered");
+      R.push_back({SWFormat(QStringLiteral("%s (id: %s)"), {Id, QString::fromLatin1(Toc->ElementID())}),
+                   Entries.join(QLatin1Char(' ')), Flags.join(QStringLiteral(", ")), K::ekText});
     } else if (dynamic_cast<const TPMKID3v2UndefinedField *>(&AField)) {
       R.push_back({Id, SWFormat(Prop(13), {AField.FrameSize()}), {}, K::ekRaw});
     } else if (const auto *X = dynamic_cast<const TPMKID3v2TXXXWXXXField *>(&AField)) {
@@ -277,6 +309,16 @@ std::vector<TExaminerGroup> TTagExaminer::Examine(const QString &AFilename) cons
       Add(true, "M4A", QStringLiteral("M4A/QuickTime"), M4AItems(*File.M4AIterator()));
     else
       Add(Tags.WAV, "WAV", QStringLiteral("WAVE/RIFF"), WAVEItems(*File.WAVEIterator()));
+    // MPEG-4 chapters stand beside the item list, in their own atoms.
+    if (File.ActiveFileType() == TPMKAudioFileFileTypes::aftM4A) {
+      std::vector<TExaminerItem> Chapters;
+      const TPMKChapterList List = TM4AChapters::Read(AFilename);
+      for (size_t I = 0; I < List.size(); ++I)
+        Chapters.push_back({QStringLiteral("chap %1").arg(I + 1, 3, 10, QLatin1Char('0')), List[I].Title,
+                            ChapterTimes(List[I].Start, List[I].End), K::ekText});
+      const bool Any = !Chapters.empty();
+      Add(Any, "M4AChapters", QStringLiteral("M4A chapters"), std::move(Chapters));
+    }
   }
   for (TExaminerGroup &G : Groups)
     SortItems(G.Items);

@@ -372,7 +372,8 @@ TEST_F(WindowQuality, TabGoesThroughTheMainWindowInReadingOrder) {
   const QStringList Expected = {
       QStringLiteral("VST"),           QStringLiteral("EncodeToComboBox"),  QStringLiteral("EncoderOptionsButton"),
       QStringLiteral("PostAnalyseCheckBox"), QStringLiteral("GenerateCueCheckBox"),
-      QStringLiteral("ConvertSourcesCheckBox"), QStringLiteral("JoinButton"),
+      QStringLiteral("ConvertSourcesCheckBox"), QStringLiteral("WriteChaptersCheckBox"),
+      QStringLiteral("KeepSourceChaptersCheckBox"), QStringLiteral("JoinButton"),
       QStringLiteral("TitleEdit"),     QStringLiteral("ArtistEdit"),        QStringLiteral("AlbumEdit"),
       QStringLiteral("GenreEdit"),     QStringLiteral("YearPMKSpinEditXP"), QStringLiteral("TrackPMKSpinEditXP"),
       QStringLiteral("CommentEdit"),   QStringLiteral("CapitalizeCheckBox")};

@@ -1,6 +1,7 @@
 #include "../m4a/M4AFixtures.h"
 #include "CWTranslationUnit.h"
 #include "PMKAudioFileVorbisCommentTagUnit.h"
+#include "PMKM4AChapterUnit.h"
 #include "PMKM4ATagUnit.h"
 #include "PMKWavTagUnit.h"
 #include "PropertiesFixtures.h"
@@ -129,6 +130,31 @@ TEST_F(Examiner, VersionTwoFourKeepsItsOwnFrameNames) {
   ASSERT_EQ(G.size(), 2u);
   EXPECT_EQ(G[1].Caption, S("ID3v2.4.0"));
   EXPECT_EQ(Identifiers(G[1]), QStringList({S("TDRC")}));
+}
+
+// Chapters: ID3v2 frames by their element identifiers with their times, MPEG-4 chapters in a
+// group of their own.
+TEST_F(Examiner, ChaptersWithTheirTimesAndTables) {
+  const TPMKChapterList Chapters = {{0, TPMKChapter::FromMs(61'500), S("Vorwort")},
+                                    {TPMKChapter::FromMs(61'500), TPMKChapter::FromMs(3'723'004), S("第二章")}};
+  TPMKAudioFileID3v2TagClass Tag;
+  Tag.SetChapters(Chapters);
+  std::vector<TExaminerGroup> G = TTagExaminer(Texts()).Examine(Make(S("ch.mp3"), PF::MP3(Tag.SaveToBytes())));
+  ASSERT_EQ(G.size(), 2u);
+  EXPECT_EQ(G[1].Items, (std::vector<TExaminerItem>{
+                            {S("CHAP (id: chp000)"), S("Vorwort"), S("0:00:00.000 - 0:01:01.500"), K::ekText},
+                            {S("CHAP (id: chp001)"), S("第二章"), S("0:01:01.500 - 1:02:03.004"), K::ekText},
+                            {S("CTOC (id: toc)"), S("chp000 chp001"), S("top level, ordered"), K::ekText}}));
+
+  const QString Book = Make(S("ch.m4b"), M4AFiles::Build({}));
+  QString Error;
+  ASSERT_TRUE(TM4AChapters::Write(Book, Chapters, &Error)) << Error.toStdString();
+  G = TTagExaminer(Texts()).Examine(Book);
+  ASSERT_FALSE(G.empty());
+  EXPECT_EQ(G.back().Caption, S("M4A chapters"));
+  EXPECT_EQ(G.back().Items, (std::vector<TExaminerItem>{
+                                {S("chap 001"), S("Vorwort"), S("0:00:00.000 - 0:01:01.500"), K::ekText},
+                                {S("chap 002"), S("第二章"), S("0:01:01.500 - 1:02:03.004"), K::ekText}}));
 }
 
 TEST_F(Examiner, Lyrics3GroupStandsBetweenID3v2AndAPEv2) {

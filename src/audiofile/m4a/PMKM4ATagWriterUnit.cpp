@@ -61,23 +61,29 @@ bool PlanTables(const TM4AFile &AFile, quint64 AStart, quint64 AEnd, qint64 ADel
     const quint64 Body = T->Offset();
     P.EntriesAt = (Body >= AEnd ? quint64(qint64(Body) + ADelta) : Body) + 8;
     P.Entries = T->ChunkList();
-    for (quint64 &E : P.Entries) {
-      if (E >= AStart && E < AEnd)
-        return Fail(AError, QStringLiteral("A chunk offset points into the tag's atom"));
-      if (E < AEnd)
-        continue;
-      E = quint64(qint64(E) + ADelta);
-      if (P.Width == 4 && E > 0xFFFFFFFFu)
-        return Fail(AError, QStringLiteral("A chunk offset would no longer fit its 32-bit table"));
-    }
+    for (quint64 &E : P.Entries)
+      if (!TM4ATagWriter::MoveChunkOffset(E, AStart, AEnd, ADelta, P.Width, AError))
+        return false;
     APlans.push_back(std::move(P));
   }
   return true;
 }
 
-// Data that moves must be found by offsets this writer adjusts: every track has a chunk offset
-// table, and no table of another kind of absolute offsets is there.
-bool OffsetsAccountedFor(const TM4AFile &AFile, QString *AError) {
+} // namespace
+
+bool TM4ATagWriter::MoveChunkOffset(quint64 &AOffset, quint64 AStart, quint64 AEnd, qint64 ADelta, int AWidth,
+                                    QString *AError) {
+  if (AOffset >= AStart && AOffset < AEnd)
+    return Fail(AError, QStringLiteral("A chunk offset points into the replaced atom"));
+  if (AOffset < AEnd)
+    return true;
+  AOffset = quint64(qint64(AOffset) + ADelta);
+  if (AWidth == 4 && AOffset > 0xFFFFFFFFu)
+    return Fail(AError, QStringLiteral("A chunk offset would no longer fit its 32-bit table"));
+  return true;
+}
+
+bool TM4ATagWriter::OffsetsAccountedFor(const TM4AFile &AFile, QString *AError) {
   const TM4AAtom *Movie = AFile.MovieAtom();
   for (int I = 0; I < AFile.AtomCount(); ++I) {
     const TM4AAtom *A = AFile.Atom(I);
@@ -96,6 +102,8 @@ bool OffsetsAccountedFor(const TM4AFile &AFile, QString *AError) {
   }
   return true;
 }
+
+namespace {
 
 // Reads ADest back as a whole and checks that it says what was meant to be written.
 bool Verify(QIODevice &ADest, quint64 AMetaAt, const QByteArray &AMeta, const std::vector<TTablePlan> &APlans,

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QIODevice;
+class TM4AFile;
 class TM4ATag;
 
 // Puts a tag into an MPEG-4 file: the movie's "meta" atom (moov/udta/meta) is replaced by the
@@ -27,6 +28,15 @@ public:
   // Turns the tag's "meta" atom into a "free" atom of the same size; nothing moves. True without
   // a write when the file has no tag.
   [[nodiscard]] static bool ClearTag(const QString &AFilename, QString *AError);
+
+  // The rules every rewrite of an MPEG-4 file follows. The bytes [AStart, AEnd) are replaced by
+  // ones ADelta bytes longer: a chunk offset at or behind AEnd moves with the data, one into the
+  // replaced bytes or one that outgrows its AWidth-byte table refuses the rewrite.
+  [[nodiscard]] static bool MoveChunkOffset(quint64 &AOffset, quint64 AStart, quint64 AEnd, qint64 ADelta, int AWidth,
+                                            QString *AError);
+  // Data that moves must be found by offsets these rules adjust: every track has a chunk offset
+  // table, and no table of another kind of absolute offsets is there.
+  [[nodiscard]] static bool OffsetsAccountedFor(const TM4AFile &AFile, QString *AError);
 
   // The rewrite itself: ASource as it is, into ADest (empty, open for reading and writing) with
   // the "meta" atom that AMakeMeta builds from the tag read from ASource.

@@ -266,6 +266,8 @@ void TSPWMainForm::FinishJoin() {
   Request.Tag = true;
   Request.Tags = TagInformation();
   Request.Cue = GenerateCueCheckBox->isChecked();
+  Request.Chapters = TJoinFinisher::ChaptersWanted(ChaptersSetting(), FJoinOutcome.Target);
+  Request.KeepSourceChapters = KeepSourceChaptersCheckBox->isChecked();
   // Only where the box is offered: a box left checked for another format asks for nothing.
   Request.Analyse = PostAnalyseCheckBox->isChecked() && !PostAnalyseCheckBox->isHidden();
   // The CUE sheet names each source as its row shows it.

@@ -409,6 +409,17 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   PostAnalyseCheckBox->setObjectName(QStringLiteral("PostAnalyseCheckBox"));
   GenerateCueCheckBox = new QCheckBox(QStringLiteral("Create CUE file"), Panel);
   GenerateCueCheckBox->setObjectName(QStringLiteral("GenerateCueCheckBox"));
+  WriteChaptersCheckBox = new QCheckBox(QStringLiteral("Write chapters"), Panel);
+  WriteChaptersCheckBox->setObjectName(QStringLiteral("WriteChaptersCheckBox"));
+  WriteChaptersCheckBox->setTristate(true);
+  WriteChaptersCheckBox->setToolTip(
+      QStringLiteral("One chapter per source, where the CUE sheet starts it, in MP3, M4A, M4B and MP4 results.\n"
+                     "Partly checked: in M4B results only."));
+  KeepSourceChaptersCheckBox = new QCheckBox(QStringLiteral("Keep the sources' chapters"), Panel);
+  KeepSourceChaptersCheckBox->setObjectName(QStringLiteral("KeepSourceChaptersCheckBox"));
+  KeepSourceChaptersCheckBox->setToolTip(
+      QStringLiteral("A source with chapters of its own brings them, moved to where it starts, in place of its "
+                     "one chapter."));
   auto *JoinButton = new QToolButton(Panel);
   JoinButton->setObjectName(QStringLiteral("JoinButton"));
   JoinButton->setDefaultAction(JoinAction);
@@ -431,6 +442,12 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   Checks->addWidget(GenerateCueCheckBox);
   Checks->addStretch(1);
   Grid->addLayout(Checks, 2, 0, 1, 3);
+  auto *ChapterChecks = new QHBoxLayout;
+  ChapterChecks->setSpacing(18);
+  ChapterChecks->addWidget(WriteChaptersCheckBox);
+  ChapterChecks->addWidget(KeepSourceChaptersCheckBox);
+  ChapterChecks->addStretch(1);
+  Grid->addLayout(ChapterChecks, 4, 0, 1, 3);
   Grid->setColumnStretch(3, 1);
   Grid->addWidget(JoinButton, 0, 4, 3, 1);
 
@@ -441,8 +458,15 @@ QWidget *TSPWMainForm::CreateOutputPanel(QWidget *AParent) {
   Grid->addWidget(ConvertSourcesCheckBox, 3, 0, 1, 3);
   QWidget::setTabOrder(GenerateCueCheckBox, ConvertSourcesCheckBox);
   QWidget::setTabOrder(ConvertSourcesCheckBox, JoinButton);
+  // The chapter boxes stand below, before the button in reading order.
+  QWidget::setTabOrder(ConvertSourcesCheckBox, WriteChaptersCheckBox);
+  QWidget::setTabOrder(WriteChaptersCheckBox, KeepSourceChaptersCheckBox);
+  QWidget::setTabOrder(KeepSourceChaptersCheckBox, JoinButton);
 
   connect(EncodeToComboBox, &QComboBox::currentIndexChanged, this, &TSPWMainForm::UpdateOutputFormat);
+  // Sources' chapters only matter when chapters are written at all.
+  connect(WriteChaptersCheckBox, &QCheckBox::stateChanged, this,
+          [this](int AState) { KeepSourceChaptersCheckBox->setEnabled(AState != Qt::Unchecked); });
   return Panel;
 }
 
@@ -529,12 +553,28 @@ void TSPWMainForm::ReadSettings() {
   EncodeToComboBox->setCurrentIndex(Index >= 0 && Index < EncodeToComboBox->count() ? Index : 4);
   PostAnalyseCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("PostAnalyse")));
   GenerateCueCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("GenerateCueFile")));
+  const int Chapters = Reg.GetInteger(QStringLiteral("WriteChapters"), 2);
+  WriteChaptersCheckBox->setCheckState(Chapters == 1   ? Qt::Checked
+                                       : Chapters == 0 ? Qt::Unchecked
+                                                       : Qt::PartiallyChecked);
+  KeepSourceChaptersCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("KeepSourceChapters")));
   CapitalizeCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("CapitalizeWords")));
   ConvertSourcesCheckBox->setChecked(Reg.GetBoolean(QStringLiteral("ConvertSources")));
   const int Width = std::max(RSBPanel->minimumWidth(), Reg.GetInteger(QStringLiteral("SPWRightSidebarWidth"), 236));
   FSplitter->setSizes({std::max(400, width() - Width), Width});
   RSBPanel->resize(Width, RSBPanel->height());
   FSettings = TEncodingHelpers::ReadEncoderSettings(Reg);
+}
+
+int TSPWMainForm::ChaptersSetting() const {
+  switch (WriteChaptersCheckBox->checkState()) {
+  case Qt::Checked:
+    return 1;
+  case Qt::Unchecked:
+    return 0;
+  default:
+    return 2;
+  }
 }
 
 void TSPWMainForm::WriteSettings() {
@@ -544,6 +584,8 @@ void TSPWMainForm::WriteSettings() {
   Reg.SetInteger(QStringLiteral("ActiveEncoderType"), EncodeToComboBox->currentIndex());
   Reg.SetBoolean(QStringLiteral("PostAnalyse"), PostAnalyseCheckBox->isChecked());
   Reg.SetBoolean(QStringLiteral("GenerateCueFile"), GenerateCueCheckBox->isChecked());
+  Reg.SetInteger(QStringLiteral("WriteChapters"), ChaptersSetting());
+  Reg.SetBoolean(QStringLiteral("KeepSourceChapters"), KeepSourceChaptersCheckBox->isChecked());
   Reg.SetBoolean(QStringLiteral("CapitalizeWords"), CapitalizeCheckBox->isChecked());
   Reg.SetBoolean(QStringLiteral("ConvertSources"), ConvertSourcesCheckBox->isChecked());
   Reg.SetInteger(QStringLiteral("SPWRightSidebarWidth"), RSBPanel->width());

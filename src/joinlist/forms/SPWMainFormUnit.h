@@ -106,6 +106,8 @@ public:
 
   void ReadSettings();
   void WriteSettings();
+  // "WriteChapters" as the box says it: 0 never, 1 always, 2 M4B results only.
+  int ChaptersSetting() const;
   bool LoadColumnLayout();
   bool SaveColumnLayout();
   // Deletes "prop_*.*", "te_*.*" and "*.ID3*" in the temporary folder.
@@ -144,6 +146,9 @@ public:
   QCheckBox *PostAnalyseCheckBox;
   QCheckBox *GenerateCueCheckBox;
   QCheckBox *ConvertSourcesCheckBox;
+  // Checked: chapters in every result that can carry them; partly checked: in M4B results.
+  QCheckBox *WriteChaptersCheckBox;
+  QCheckBox *KeepSourceChaptersCheckBox;
   QGroupBox *RSBPanel;
   QLineEdit *TitleEdit, *ArtistEdit, *AlbumEdit, *GenreEdit, *CommentEdit;
   TPMKSpinEditXP *YearPMKSpinEditXP, *TrackPMKSpinEditXP;

@@ -112,8 +112,10 @@ void TSWSummaryForm::Prepare(const TJoinReport &AReport) {
   const QStringList Problems = AReport.ProblemLines();
   ProblemsList->setVisible(!Problems.isEmpty());
   ProblemsList->setPlainText(Problems.join(QLatin1Char('\n')));
-  TagsLabel->setVisible(!AReport.TagText().isEmpty());
-  TagsLabel->setText(AReport.TagText());
+  QStringList NotWritten{AReport.TagText(), AReport.ChapterText()};
+  NotWritten.removeAll(QString());
+  TagsLabel->setVisible(!NotWritten.isEmpty());
+  TagsLabel->setText(NotWritten.join(QLatin1Char('\n')));
   // The layout keeps every label; the ones not shown leave no gap.
   const bool Analysed = AReport.Analysis != TJoinAnalysis::jaNotRequested;
   AnalysisLabel->setVisible(Analysed);

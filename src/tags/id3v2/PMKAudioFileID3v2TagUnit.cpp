@@ -577,7 +577,8 @@ void TPMKAudioFileID3v2TagClass::ReadFramesV23(TPMKByteStream &S, QIODevice &ADe
     const bool KnownClass = Key == "APIC" || Key == "COMM" || Key == "TXXX" || Key == "WXXX" || Key == "USLT" ||
                             InRawList(Key) || Key == "MCDI" || Key == "POPM" || Key == "UFID" || Key == "PCNT" ||
                             TID3v2TagHelper::IsID3v2TextFrame(Key) || TID3v2TagHelper::IsID3v2WebFrame(Key) ||
-                            Key == "TFEA" || Key == "TYER" || Key == "TORY" || Key == "IPLS" || Experimental;
+                            Key == "TFEA" || Key == "TYER" || Key == "TORY" || Key == "IPLS" || Key == "CHAP" ||
+                            Key == "CTOC" || Experimental;
     if (!KnownClass && (Size > 0x20000 || Size < 0)) {
       S.Seek(P + 1);
       continue;
@@ -643,6 +644,18 @@ void TPMKAudioFileID3v2TagClass::ReadFramesV23(TPMKByteStream &S, QIODevice &ADe
       if (Size >= 4 && !TID3v2TagHelper::IsKnownFrameID(After.first(qMin<qsizetype>(4, After.size()))))
         Consume = Size - 4;
       S.Skip(Consume);
+    } else if (Key == "CHAP") {
+      auto F = std::make_unique<TPMKID3v2CHAPField>(Key);
+      F->SetMajorVersion(FMajorVersion);
+      Read(*F, Key, Unsync);
+      if (F->GetExists())
+        Keep(std::move(F));
+    } else if (Key == "CTOC") {
+      auto F = std::make_unique<TPMKID3v2CTOCField>(Key);
+      F->SetMajorVersion(FMajorVersion);
+      Read(*F, Key, Unsync);
+      if (F->GetExists())
+        Keep(std::move(F));
     } else if (Key == "POPM") {
       auto F = std::make_unique<TPMKID3v2POPMField>(Key);
       Read(*F, Key, Unsync);
@@ -994,6 +1007,67 @@ void TPMKAudioFileID3v2TagClass::SaveToStream(QIODevice &AStream) {
   const QByteArray Bytes = SaveToBytes();
   if (!Bytes.isEmpty() && AStream.write(Bytes) != Bytes.size())
     throw EPMKAudioFile(QStringLiteral("Error writing ID3v2 tag"));
+}
+
+// ---------------------------------------------------------------- chapters
+
+TPMKChapterList TPMKAudioFileID3v2TagClass::Chapters() const {
+  TPMKChapterList Result;
+  for (const auto &F : FTagList)
+    if (const auto *C = dynamic_cast<const TPMKID3v2CHAPField *>(F.get()); C && C->GetExists())
+      Result.push_back({TPMKChapter::FromMs(C->StartTime()), TPMKChapter::FromMs(C->EndTime()), C->Title()});
+  // Readers place chapters by their times, whatever order the frames stand in.
+  std::stable_sort(Result.begin(), Result.end(),
+                   [](const TPMKChapter &A, const TPMKChapter &B) { return A.Start < B.Start; });
+  return Result;
+}
+
+void TPMKAudioFileID3v2TagClass::SetChapters(const TPMKChapterList &AChapters) {
+  RemoveIf([](const TPMKAbstractTagField *F) {
+    return dynamic_cast<const TPMKID3v2CHAPField *>(F) || dynamic_cast<const TPMKID3v2CTOCField *>(F);
+  });
+  if (AChapters.empty())
+    return;
+  std::vector<QByteArray> Ids;
+  for (size_t I = 0; I < AChapters.size(); ++I) {
+    const TPMKChapter &C = AChapters[I];
+    auto F = std::make_unique<TPMKID3v2CHAPField>();
+    // Padded, so that the identifiers sort as the chapters do.
+    Ids.push_back("chp" + QByteArray::number(qulonglong(I)).rightJustified(3, '0'));
+    F->SetElementID(Ids.back());
+    const auto Ms = [](qint64 AValue) { return quint32(std::clamp<qint64>(AValue, 0, 0xFFFFFFFE)); };
+    F->SetTimes(Ms(C.StartMs()), Ms(C.EndMs()));
+    // Byte offsets would point into audio that a tag of another size moves: times only.
+    F->SetOffsets(TPMKID3v2CHAPField::NoOffset, TPMKID3v2CHAPField::NoOffset);
+    F->SetTitle(C.Title);
+    FTagList.push_back(std::move(F));
+  }
+  // A table holds 255 entries; more chapters go into ordered tables under the top one.
+  constexpr size_t PerTable = 255;
+  auto Top = std::make_unique<TPMKID3v2CTOCField>();
+  Top->SetElementID("toc");
+  Top->SetFlags(true, true);
+  if (Ids.size() <= PerTable) {
+    Top->SetChildIDs(Ids);
+    FTagList.push_back(std::move(Top));
+  } else {
+    std::vector<std::unique_ptr<TPMKID3v2CTOCField>> Parts;
+    std::vector<QByteArray> PartIds;
+    for (size_t From = 0; From < Ids.size(); From += PerTable) {
+      auto Part = std::make_unique<TPMKID3v2CTOCField>();
+      PartIds.push_back("toc" + QByteArray::number(qulonglong(Parts.size() + 1)));
+      Part->SetElementID(PartIds.back());
+      Part->SetFlags(false, true);
+      const size_t To = std::min(Ids.size(), From + PerTable);
+      Part->SetChildIDs({Ids.begin() + qsizetype(From), Ids.begin() + qsizetype(To)});
+      Parts.push_back(std::move(Part));
+    }
+    Top->SetChildIDs(PartIds);
+    FTagList.push_back(std::move(Top));
+    for (auto &P : Parts)
+      FTagList.push_back(std::move(P));
+  }
+  ID3v2Iterator()->UpdateFieldLinks();
 }
 
 // ---------------------------------------------------------------- edit operations

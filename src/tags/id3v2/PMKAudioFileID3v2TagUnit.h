@@ -3,6 +3,7 @@
 #include "PMKAudioFileAbstractTagTypesUnit.h"
 #include "PMKAudioFileID3v2AttachedPictureFrameUnit.h"
 #include "PMKAudioFileID3v2BaseFrameUnit.h"
+#include "PMKAudioFileID3v2ChapterFrameUnit.h"
 #include "PMKAudioFileID3v2CommentFrameUnit.h"
 #include "PMKAudioFileID3v2PCNTFrameUnit.h"
 #include "PMKAudioFileID3v2POPMFrameUnit.h"
@@ -12,6 +13,7 @@
 #include "PMKAudioFileID3v2USLTFrameUnit.h"
 #include "PMKAudioFileID3v2UndefinedFrameUnit.h"
 #include "PMKAudioFileID3v2WebFrameUnit.h"
+#include "PMKChapterUnit.h"
 
 #include <QStringList>
 
@@ -181,6 +183,12 @@ public:
   // The text frame, created when missing.
   TPMKID3v2TextField *EnsureTextFrame(const QByteArray &AKey);
   TPMKID3v2TXXXWXXXField *EnsureTXXXFrame(const QString &ADescription);
+
+  // The chapters of the CHAP frames, by start time.
+  TPMKChapterList Chapters() const;
+  // Replaces every CHAP and CTOC frame: one CHAP frame per chapter with its title as TIT2, under
+  // one top-level ordered CTOC frame. No chapters: none of these frames is left.
+  void SetChapters(const TPMKChapterList &AChapters);
 
   // Conversions on load and save and the edit operations.
   void ConvertITunesTags();

@@ -1,0 +1,83 @@
+#include "PMKAudioFileChaptersUnit.h"
+
+#include "PMKAudioFileErrorUnit.h"
+#include "PMKAudioFileUnit.h"
+#include "PMKContainerRegistryUnit.h"
+#include "PMKM4AChapterUnit.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
+namespace {
+
+TPMKAudioFileFileTypes TypeOf(const QString &AFilename) { return TPMKContainerRegistry::ForFilename(AFilename).Type; }
+
+bool Fail(QString *AError, const QString &AText) {
+  if (AError)
+    *AError = AText;
+  return false;
+}
+
+// The file's own ID3v2 tag with the new chapter frames, put in by the MPEG writer.
+bool WriteMPEG(const QString &AFilename, const TPMKChapterList &AChapters, QString *AError) {
+  try {
+    QTemporaryFile Cache(QDir::tempPath() + QStringLiteral("/splicewell-XXXXXX.ID32"));
+    if (!Cache.open())
+      return Fail(AError, QStringLiteral("Cannot create a temporary file: %1").arg(Cache.errorString()));
+    Cache.close();
+    {
+      TPMKAudioFile Tagged;
+      if (!Tagged.LoadFromFile(AFilename))
+        return Fail(AError, QStringLiteral("Error reading file (%1)").arg(AFilename));
+      Tagged.ID3v2Tag()->SetChapters(AChapters);
+      // A tag left without frames leaves no cache file, and the writer then removes the block.
+      Tagged.SaveID3v2CacheAsFile(Cache.fileName(), false);
+    }
+    // Saving the cache gave that object's tag its new size, and with it a new idea of where the
+    // audio starts: the write goes through an object that knows the file as it stands.
+    TPMKAudioFile File;
+    if (!File.LoadFromFile(AFilename))
+      return Fail(AError, QStringLiteral("Error reading file (%1)").arg(AFilename));
+    File.ApplyID3AndLyricsTagsToMPEGFile(AFilename, Cache.fileName(), QString(), QString(), false);
+    return true;
+  } catch (const EPMKAudioFile &E) {
+    return Fail(AError, E.Message());
+  } catch (const std::exception &E) {
+    return Fail(AError, QString::fromUtf8(E.what()));
+  }
+}
+
+} // namespace
+
+bool TPMKAudioFileChapters::CanCarry(const QString &AFilename) {
+  const TPMKAudioFileFileTypes T = TypeOf(AFilename);
+  return T == TPMKAudioFileFileTypes::aftMPEG || T == TPMKAudioFileFileTypes::aftM4A;
+}
+
+TPMKChapterList TPMKAudioFileChapters::Read(const QString &AFilename) {
+  try {
+    switch (TypeOf(AFilename)) {
+    case TPMKAudioFileFileTypes::aftMPEG: {
+      TPMKAudioFile File;
+      return File.LoadFromFile(AFilename) ? File.ID3v2Tag()->Chapters() : TPMKChapterList();
+    }
+    case TPMKAudioFileFileTypes::aftM4A:
+      return TM4AChapters::Read(AFilename);
+    default:
+      return {};
+    }
+  } catch (const std::exception &) {
+    return {};
+  }
+}
+
+bool TPMKAudioFileChapters::Write(const QString &AFilename, const TPMKChapterList &AChapters, QString *AError) {
+  switch (TypeOf(AFilename)) {
+  case TPMKAudioFileFileTypes::aftMPEG:
+    return WriteMPEG(AFilename, AChapters, AError);
+  case TPMKAudioFileFileTypes::aftM4A:
+    return TM4AChapters::Write(AFilename, AChapters, AError);
+  default:
+    return Fail(AError, QStringLiteral("This type of file carries no chapters"));
+  }
+}
