@@ -89,6 +89,7 @@ bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool AProper
   FTags.M4A->SetExists(false);
   FTags.WAV->SetExists(false);
   FTags.ASF->SetExists(false);
+  FLoadedAudioStart = 0;
   if (!APropertiesOnly)
     FErrorWMA = false;
   if (!Opened)
@@ -128,6 +129,7 @@ bool TPMKAudioFile::Load(const QString &AFilename, bool ASkipID3v1, bool AProper
   }
   // A tag at the end cannot begin inside the leading ID3v2 tag: such a claim is damage, and
   // believing it would give the audio away as tag bytes when the tags are written again.
+  FLoadedAudioStart = FTags.ID3v2->Exists() ? FTags.ID3v2->Size() : 0;
   const qint64 Lead = AudioStartPosition();
   if (SupportsLyrics3v2()) {
     FTags.Lyrics3->LoadFromStream(Stream, AFilename, Trailing, TSeekOrigin::soEnd);
@@ -171,7 +173,7 @@ qint64 TPMKAudioFile::FLACOffset() const {
   return F ? F->VorbisCommentOffset() : -1;
 }
 
-quint32 TPMKAudioFile::AudioStartPosition() const { return FTags.ID3v2->Exists() ? quint32(FTags.ID3v2->Size()) : 0; }
+quint32 TPMKAudioFile::AudioStartPosition() const { return quint32(FLoadedAudioStart); }
 
 quint32 TPMKAudioFile::AudioEndPosition() const {
   quint32 End = FTags.ID3v1->Exists() ? quint32(FTags.ID3v1->OffsetInStream()) : ActiveFileClass()->FileSize();

@@ -281,4 +281,6 @@ private:
   bool FForceSaveContentsFromID3v2 = false;
   bool FErrorWMA = false;
   TSWFileIdentity FLoadedIdentity;
+  // Where the loaded file's audio starts: the tag in memory may change size before a write.
+  qint64 FLoadedAudioStart = 0;
 };

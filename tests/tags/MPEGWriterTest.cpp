@@ -97,6 +97,24 @@ TEST_F(MPEGWriter, SameSizeKeepsTheAudioWhereItWas) {
   EXPECT_EQ(Modified(File), FOld);
 }
 
+// An object that changes its own tag in memory (a cache saved from it, a longer title) and then
+// writes the file it loaded still knows where that file's audio starts.
+TEST_F(MPEGWriter, ChangesInMemoryDoNotMoveTheAudioOfTheLoadedFile) {
+  const QByteArray Old = ID3v2Block([](TPMKAudioFile &F) { F.SetTitle(QStringLiteral("Old")); }, 0);
+  const QByteArray Audio = TagFiles::Audio(50);
+  const QString File = Make(Old + Audio);
+  const QString Cache = FDir.filePath(QStringLiteral("c.ID32"));
+  TPMKAudioFile F;
+  ASSERT_TRUE(F.LoadFromFile(File));
+  F.SetTitle(QString(3000, QLatin1Char('t')));
+  F.SetPaddingSize(700);
+  F.SaveID3v2CacheAsFile(Cache, true);
+  EXPECT_EQ(F.AudioStartPosition(), quint32(Old.size()));
+  F.ApplyID3AndLyricsTagsToMPEGFile(File, Cache, {}, {}, false);
+  EXPECT_EQ(AudioOf(File), Audio);
+  EXPECT_EQ(LayoutOf(File).Title, QString(3000, QLatin1Char('t')));
+}
+
 TEST_F(MPEGWriter, GrowingTagRewritesThroughTemporaryFile) {
   struct Case {
     const char *Name;
