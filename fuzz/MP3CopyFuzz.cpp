@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
     Pos += Length;
     ++Frames;
   }
-  // The tag frame, the source's frames and the two silent ones, and nothing else.
-  if (Pos != Bytes.size() || Frames != 1 + qint64(Source.Frames.size()) + 2)
+  // The tag frame (layer III only), the source's frames and the two silent ones, and nothing else.
+  if (Pos != Bytes.size() || Frames != (Writer.HasTagFrame() ? 1 : 0) + qint64(Source.Frames.size()) + 2)
     std::abort();
   return 0;
 }

@@ -89,6 +89,8 @@ public:
   bool Finish(bool AHasDelays, int ADelay, int APadding, const QByteArray &ALAMETag, quint32 AQuality, QString *AError);
 
   qint64 FrameCount() const { return qint64(FFrameEnds.size()); }
+  // Layer I and II streams get no Xing/Info frame: there it would be heard.
+  bool HasTagFrame() const { return FTagFrameSize > 0; }
   int SamplesPerFrame() const { return FFormat.SamplesPerFrame; }
   // The size of the Xing/Info frame for AFormat.
   static int TagFrameSize(const TMP3CopyFormat &AFormat, int *ABitrateIndex = nullptr);
