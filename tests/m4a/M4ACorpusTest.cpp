@@ -1,4 +1,5 @@
 #include "PMKAudioFileUnit.h"
+#include "CorpusDir.h"
 #include "PMKM4AFileUnit.h"
 #include "PMKM4ATagUnit.h"
 #include "QtPrinters.h"
@@ -17,11 +18,10 @@
 // MPEG-4 files from other projects' test suites, against what two other libraries read.
 namespace {
 
-const QString CorpusDir = QStringLiteral(SW_CORPUS_DIR);
 
 std::map<QString, QJsonObject> LoadReference(const QString &AName) {
   std::map<QString, QJsonObject> Result;
-  QFile F(CorpusDir + QLatin1Char('/') + AName);
+  QFile F(CorpusDir() + QLatin1Char('/') + AName);
   if (!F.open(QIODevice::ReadOnly))
     return Result;
   for (const QByteArray &Line : F.readAll().split('\n')) {
@@ -61,7 +61,7 @@ QStringList MP4Names() {
 
 struct TOurs {
   explicit TOurs(const QString &AName) {
-    QFile F(CorpusDir + QLatin1Char('/') + AName);
+    QFile F(CorpusDir() + QLatin1Char('/') + AName);
     EXPECT_TRUE(F.open(QIODevice::ReadOnly));
     File->LoadFromStream(F, F.fileName(), 0);
     HasTag = File->LoadTag(F, Tag);
@@ -96,7 +96,7 @@ QString TextOf(const QJsonValue &AValue) {
 
 TEST(M4ACorpus, EveryFileLoadsWithoutCrashing) {
   if (References().All[0].empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   const QStringList Names = MP4Names();
   EXPECT_GE(Names.size(), 25);
   for (const QString &Name : Names) {
@@ -109,13 +109,13 @@ TEST(M4ACorpus, EveryFileLoadsWithoutCrashing) {
     }
     (void)O.Tag.SaveToBytes();
     TPMKAudioFile A;
-    EXPECT_NO_THROW(A.LoadFromFile(CorpusDir + QLatin1Char('/') + Name));
+    EXPECT_NO_THROW(A.LoadFromFile(CorpusDir() + QLatin1Char('/') + Name));
   }
 }
 
 TEST(M4ACorpus, StreamPropertiesAgree) {
   if (References().All[0].empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   // The bitrate comes from the size of the media data; these test files were cut short, so the
   // peers' figure (from the decoder configuration) describes data that is not there.
   const std::map<QString, const char *> BitrateDiffers = {
@@ -149,7 +149,7 @@ TEST(M4ACorpus, StreamPropertiesAgree) {
 
 TEST(M4ACorpus, ItemsAgree) {
   if (References().All[0].empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   int Compared = 0;
   for (const QString &Name : MP4Names()) {
     SCOPED_TRACE(Name.toStdString());

@@ -1,4 +1,5 @@
 #include "M4AFixtures.h"
+#include "CorpusDir.h"
 #include "PMKContainerRegistryUnit.h"
 #include "PMKM4AFileUnit.h"
 #include "PMKM4ATagUnit.h"
@@ -315,12 +316,11 @@ m.save()
 }
 
 TEST_F(M4ATools, CorpusFilesAreRewrittenSoundlyOrLeftAlone) {
-  const QString CorpusDir = QStringLiteral(SW_CORPUS_DIR);
-  if (!QFileInfo::exists(CorpusDir + QStringLiteral("/reference-taglib.jsonl")))
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+  if (!QFileInfo::exists(CorpusDir() + QStringLiteral("/reference-taglib.jsonl")))
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   int Written = 0;
   for (const QString &Sub : {QStringLiteral("taglib"), QStringLiteral("mutagen")}) {
-    for (const QFileInfo &Info : QDir(CorpusDir + QLatin1Char('/') + Sub)
+    for (const QFileInfo &Info : QDir(CorpusDir() + QLatin1Char('/') + Sub)
                                      .entryInfoList({QStringLiteral("*.m4a"), QStringLiteral("*.m4b"), QStringLiteral("*.mp4"),
                                                      QStringLiteral("*.3g2"), QStringLiteral("*.m4v")})) {
       SCOPED_TRACE(Info.filePath().toStdString());
@@ -544,11 +544,10 @@ TEST_F(M4ATools, TheCommandLineRefusesWhatItCannotWriteAndSaysSo) {
 // `tags` shows the items of every MPEG-4 file of the corpus, and its resolved fields agree with
 // what one of the peers that found the tag reads.
 TEST_F(M4ATools, TheCorpusFieldsShownAgreeWithThePeers) {
-  const QString CorpusDir = QStringLiteral(SW_CORPUS_DIR);
-  QFile Reference(CorpusDir + QStringLiteral("/reference-taglib-2.3.1.jsonl"));
-  QFile Mutagen(CorpusDir + QStringLiteral("/reference-mutagen-1.48.1.jsonl"));
+  QFile Reference(CorpusDir() + QStringLiteral("/reference-taglib-2.3.1.jsonl"));
+  QFile Mutagen(CorpusDir() + QStringLiteral("/reference-mutagen-1.48.1.jsonl"));
   if (!Reference.open(QIODevice::ReadOnly) || !Mutagen.open(QIODevice::ReadOnly))
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   std::map<QString, std::vector<QJsonObject>> Peers;
   for (QFile *F : {&Reference, &Mutagen})
     for (const QByteArray &Line : F->readAll().split('\n')) {
@@ -562,7 +561,7 @@ TEST_F(M4ATools, TheCorpusFieldsShownAgreeWithThePeers) {
     // Names the program does not take for MPEG-4 audio (.m4v, .3g2) are not read as such.
     if (TPMKContainerRegistry::ForFilename(Name).Type != TPMKAudioFileFileTypes::aftM4A)
       continue;
-    const TRun R = Cli({QStringLiteral("tags"), CorpusDir + QLatin1Char('/') + Name});
+    const TRun R = Cli({QStringLiteral("tags"), CorpusDir() + QLatin1Char('/') + Name});
     ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
     const QJsonObject Ours = QJsonDocument::fromJson(R.Out).object();
     const QJsonObject Fields = Ours[QStringLiteral("fields")].toObject();

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "CorpusDir.h"
 #include "TagFileFixture.h"
 
 #include <QJsonDocument>
@@ -42,7 +43,7 @@ QByteArray AudioOf(const QString &AFile) {
 class CliTag : public ::testing::Test {
 protected:
   void SetUp() override {
-    const QString Source = QStringLiteral(SW_CORPUS_DIR "/mutagen/silence-44-s.mp3");
+    const QString Source = CorpusDir() + QStringLiteral("/mutagen/silence-44-s.mp3");
     if (!QFile::exists(Source))
       GTEST_SKIP() << "no corpus";
     FFile = FDir.filePath(QStringLiteral("song.mp3"));

@@ -1,4 +1,5 @@
 #include "PMKAudioFileUnit.h"
+#include "CorpusDir.h"
 #include "PMKTagTextUnit.h"
 #include "QtPrinters.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 QList<QJsonObject> Reference(const QString &AName) {
   QList<QJsonObject> Lines;
-  QFile F(QStringLiteral(SW_CORPUS_DIR "/") + AName);
+  QFile F(CorpusDir() + QStringLiteral("/") + AName);
   if (!F.open(QIODevice::ReadOnly))
     return Lines;
   for (const QByteArray &L : F.readAll().split('\n'))
@@ -49,7 +50,7 @@ TEST(CorpusFields, MP3TagsAgreeWithTagLib) {
       continue;
     SCOPED_TRACE(Name.toStdString());
     TPMKAudioFile F;
-    ASSERT_TRUE(F.LoadFromFile(QStringLiteral(SW_CORPUS_DIR "/") + Name));
+    ASSERT_TRUE(F.LoadFromFile(CorpusDir() + QStringLiteral("/") + Name));
     ++Files;
     const QJsonObject Tags = Ref.value(QStringLiteral("tags")).toObject();
     EXPECT_EQ(F.ID3v1Tag()->Exists(), Tags.contains(QStringLiteral("id3v1")));

@@ -1,4 +1,5 @@
 #include "PMKAudioFileFLACFileUnit.h"
+#include "CorpusDir.h"
 #include "PMKOggFileUnit.h"
 #include "QtPrinters.h"
 #include "VorbisFixture.h"
@@ -20,11 +21,10 @@ using namespace VorbisFiles;
 // The FLAC, Ogg and .oga files of the peer corpus against what TagLib and mutagen read from them.
 namespace {
 
-const QString CorpusDir = QStringLiteral(SW_CORPUS_DIR);
 
 std::map<QString, QJsonObject> LoadReference(const QString &AName) {
   std::map<QString, QJsonObject> Result;
-  QFile F(CorpusDir + QLatin1Char('/') + AName);
+  QFile F(CorpusDir() + QLatin1Char('/') + AName);
   if (!F.open(QIODevice::ReadOnly))
     return Result;
   for (const QByteArray &Line : F.readAll().split('\n')) {
@@ -105,7 +105,7 @@ QStringList CommentsOf(const TPMKAudioFileVorbisCommentTag &ATag) {
 
 TEST(CorpusVorbis, PropertiesAndCommentsAgreeWithThePeers) {
   if (Corpus().TagLib.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   // Where we side with one peer against the other, or with neither.
   const std::map<QString, const char *> Refused = {
       {QStringLiteral("mutagen/106-short-picture-block-size.flac"), "a block runs past the end of the file (as TagLib)"},
@@ -116,7 +116,7 @@ TEST(CorpusVorbis, PropertiesAndCommentsAgreeWithThePeers) {
   for (const auto &[Name, Ref] : Corpus().TagLib) {
     SCOPED_TRACE(Name.toStdString());
     const QJsonObject Mut = Corpus().Mutagen.count(Name) ? Corpus().Mutagen.at(Name) : QJsonObject();
-    const TOurs Ours = ReadOurs(CorpusDir + QLatin1Char('/') + Name);
+    const TOurs Ours = ReadOurs(CorpusDir() + QLatin1Char('/') + Name);
     const bool TagLibReads = !Ref[QStringLiteral("format")].isNull();
     const bool MutagenReads = !Mut[QStringLiteral("format")].isNull();
     if (Refused.count(Name) || (!TagLibReads && !MutagenReads)) {
@@ -154,12 +154,12 @@ TEST(CorpusVorbis, PropertiesAndCommentsAgreeWithThePeers) {
 
 TEST(CorpusVorbis, WritingKeepsCommentsPicturesAndStream) {
   if (Corpus().TagLib.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   QTemporaryDir Dir;
   int Written = 0;
   for (const auto &[Name, Ref] : Corpus().TagLib) {
     SCOPED_TRACE(Name.toStdString());
-    const QString Source = CorpusDir + QLatin1Char('/') + Name;
+    const QString Source = CorpusDir() + QLatin1Char('/') + Name;
     TOurs Before = ReadOurs(Source);
     if (!Before.Exists || !Before.Tag->Exists())
       continue;

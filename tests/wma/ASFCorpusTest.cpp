@@ -1,6 +1,7 @@
 // Real WMA files from other projects' test suites, against what TagLib and mutagen read from
 // them; and every file of the corpus, whatever its format, through the ASF readers.
 #include "ASFTestSupport.h"
+#include "CorpusDir.h"
 #include "PMKAudioFileASFInfoUnit.h"
 #include "PMKAudioFileASFTagUnit.h"
 #include "PMKAudioFileWMAFileUnit.h"
@@ -20,11 +21,10 @@ using namespace ASFTest;
 
 namespace {
 
-const QString CorpusDir = QStringLiteral(SW_CORPUS_DIR);
 
 std::map<QString, QJsonObject> LoadReference(const QString &AName) {
   std::map<QString, QJsonObject> Result;
-  QFile F(CorpusDir + QLatin1Char('/') + AName);
+  QFile F(CorpusDir() + QLatin1Char('/') + AName);
   if (!F.open(QIODevice::ReadOnly))
     return Result;
   for (const QByteArray &Line : F.readAll().split('\n')) {
@@ -41,11 +41,11 @@ TEST(ASFCorpus, PropertiesAndAttributesAgreeWithTheReferences) {
   const auto TagLib = LoadReference(QStringLiteral("reference-taglib.jsonl"));
   const auto Mutagen = LoadReference(QStringLiteral("reference-mutagen.jsonl"));
   if (TagLib.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   for (const auto &[Name, T] : TagLib) {
     SCOPED_TRACE(Name.toStdString());
     const QJsonObject M = Mutagen.at(Name);
-    const QString Path = CorpusDir + QLatin1Char('/') + Name;
+    const QString Path = CorpusDir() + QLatin1Char('/') + Name;
     QFile Stream(Path);
     ASSERT_TRUE(Stream.open(QIODevice::ReadOnly));
     TPMKAudioFileWMAFile F;
@@ -81,10 +81,9 @@ TEST(ASFCorpus, PropertiesAndAttributesAgreeWithTheReferences) {
 }
 
 TEST(ASFCorpus, EveryCorpusFileThroughTheReaders) {
-  if (!QDir(CorpusDir).exists())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+  SW_SKIP_WITHOUT_CORPUS();
   int WMA = 0;
-  QDirIterator It(CorpusDir, QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator It(CorpusDir(), QDir::Files, QDirIterator::Subdirectories);
   while (It.hasNext()) {
     const QString Name = It.next();
     SCOPED_TRACE(Name.toStdString());

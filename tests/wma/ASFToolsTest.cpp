@@ -3,6 +3,7 @@
 // of the attributes we did not touch is the same before and after. And what mutagen writes,
 // we read.
 #include "ASFTestSupport.h"
+#include "CorpusDir.h"
 #include "AudioLibraryUnit.h"
 #include "PMKAudioFileASFTagUnit.h"
 #include "PMKAudioFileErrorUnit.h"
@@ -26,7 +27,6 @@ using namespace ASFTest;
 namespace {
 
 const QString Python = QStringLiteral("/usr/bin/python3");
-const QString CorpusDir = QStringLiteral(SW_CORPUS_DIR);
 
 bool HaveTools() {
   return HaveTool(QStringLiteral("ffmpeg")) && HaveTool(QStringLiteral("ffprobe")) && QFile::exists(Python) &&
@@ -179,7 +179,7 @@ TEST_F(ASFTools, WrittenFilesDecodeTheSameAndOthersReadTheValues) {
   ASSERT_EQ(Sources.size(), 3u);
   for (const char *C : {"mutagen/issue_29.wma", "mutagen/silence-1.wma", "mutagen/silence-2.wma", "mutagen/silence-3.wma",
                         "taglib/lossless.wma", "taglib/real_example.wma"}) {
-    const QString From = CorpusDir + QLatin1Char('/') + QLatin1String(C);
+    const QString From = CorpusDir() + QLatin1Char('/') + QLatin1String(C);
     const QString To = FDir.filePath(QFileInfo(From).fileName());
     if (QFile::copy(From, To)) {
       QFile::setPermissions(To, QFile::ReadOwner | QFile::WriteOwner);
@@ -187,7 +187,7 @@ TEST_F(ASFTools, WrittenFilesDecodeTheSameAndOthersReadTheValues) {
     }
   }
   if (Sources.size() == 3u)
-    std::cout << "[ corpus  ] not found in " << CorpusDir.toStdString() << ": only files made here are written\n";
+    std::cout << "[ corpus  ] not found in " << CorpusDir().toStdString() << ": only files made here are written\n";
 
   const QByteArray Cover = BigJPEG(FDir.path());
   ASSERT_GE(Cover.size(), 200 * 1024);

@@ -1,6 +1,7 @@
 // WMA through the command line: what props and tags show for real files against what TagLib and
 // mutagen read from them, a join to WMA whose tags other programs read back, and tag edits.
 #include "ASFTestSupport.h"
+#include "CorpusDir.h"
 #include "QtPrinters.h"
 
 #include <QJsonArray>
@@ -16,7 +17,6 @@ using namespace ASFTest;
 
 namespace {
 
-const QString CorpusDir = QStringLiteral(SW_CORPUS_DIR);
 const QString Python = QStringLiteral("/usr/bin/python3");
 QString S(const char *AText) { return QString::fromUtf8(AText); }
 
@@ -33,7 +33,7 @@ QList<QJsonObject> Cli(const QStringList &AArgs, int *AStatus = nullptr) {
 
 std::map<QString, QJsonObject> Reference(const QString &AName) {
   std::map<QString, QJsonObject> Result;
-  for (const QByteArray &Line : ReadFile(CorpusDir + QLatin1Char('/') + AName).split('\n')) {
+  for (const QByteArray &Line : ReadFile(CorpusDir() + QLatin1Char('/') + AName).split('\n')) {
     const QJsonObject O = QJsonDocument::fromJson(Line).object();
     if (O[S("format")].toString() == QLatin1String("ASF"))
       Result[O[S("file")].toString()] = O;
@@ -69,10 +69,10 @@ TEST(WMACli, CorpusPropsAndFieldsAgreeWithTheReferences) {
   const auto TagLib = Reference(S("reference-taglib.jsonl"));
   const auto Mutagen = Reference(S("reference-mutagen.jsonl"));
   if (TagLib.empty())
-    GTEST_SKIP() << "corpus not found in " << CorpusDir.toStdString();
+    GTEST_SKIP() << "corpus not found in " << CorpusDir().toStdString();
   for (const auto &[Name, T] : TagLib) {
     SCOPED_TRACE(Name.toStdString());
-    const QString Path = CorpusDir + QLatin1Char('/') + Name;
+    const QString Path = CorpusDir() + QLatin1Char('/') + Name;
     const QList<QJsonObject> Props = Cli({S("props"), Path});
     ASSERT_EQ(Props.size(), 1);
     const QJsonObject &P = Props[0];
