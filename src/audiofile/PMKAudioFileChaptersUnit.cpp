@@ -25,19 +25,12 @@ bool WriteMPEG(const QString &AFilename, const TPMKChapterList &AChapters, QStri
     if (!Cache.open())
       return Fail(AError, QStringLiteral("Cannot create a temporary file: %1").arg(Cache.errorString()));
     Cache.close();
-    {
-      TPMKAudioFile Tagged;
-      if (!Tagged.LoadFromFile(AFilename))
-        return Fail(AError, QStringLiteral("Error reading file (%1)").arg(AFilename));
-      Tagged.ID3v2Tag()->SetChapters(AChapters);
-      // A tag left without frames leaves no cache file, and the writer then removes the block.
-      Tagged.SaveID3v2CacheAsFile(Cache.fileName(), false);
-    }
-    // Saving the cache gave that object's tag its new size, and with it a new idea of where the
-    // audio starts: the write goes through an object that knows the file as it stands.
     TPMKAudioFile File;
     if (!File.LoadFromFile(AFilename))
       return Fail(AError, QStringLiteral("Error reading file (%1)").arg(AFilename));
+    File.ID3v2Tag()->SetChapters(AChapters);
+    // A tag left without frames leaves no cache file, and the writer then removes the block.
+    File.SaveID3v2CacheAsFile(Cache.fileName(), false);
     File.ApplyID3AndLyricsTagsToMPEGFile(AFilename, Cache.fileName(), QString(), QString(), false);
     return true;
   } catch (const EPMKAudioFile &E) {

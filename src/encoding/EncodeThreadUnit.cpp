@@ -324,16 +324,21 @@ void TEncodeThread::Execute() {
   FWorkFolder.reset();
 }
 
-void TEncodeThread::ExecuteFrameCopy() {
-  QStringList Sources;
-  FFileList->GetFileList(Sources);
+bool TEncodeThread::StreamCopySources(QStringList &ASources) {
+  FFileList->GetFileList(ASources);
   FEncoderOperation = TEncoderOperation::eoTranscoding;
   // Every source must be of one stream format; the reason names the one that is not.
-  const QString Why = CheckStreamCopy(FEncodeParams.EncoderMode, Sources, FEncodeParams.InsertSilenceBetweenTracks);
-  if (!Why.isEmpty()) {
-    FOutcome.ResultError = QStringLiteral("The sources cannot be joined without re-encoding: ") + Why;
+  const QString Why = CheckStreamCopy(FEncodeParams.EncoderMode, ASources, FEncodeParams.InsertSilenceBetweenTracks);
+  if (Why.isEmpty())
+    return true;
+  FOutcome.ResultError = QStringLiteral("The sources cannot be joined without re-encoding: ") + Why;
+  return false;
+}
+
+void TEncodeThread::ExecuteFrameCopy() {
+  QStringList Sources;
+  if (!StreamCopySources(Sources))
     return;
-  }
   TMP3CopyFormat Format;
   QString Error;
   if (!TMP3FrameCopy::ReadFormat(Sources.front(), Format, &Error)) {
@@ -471,13 +476,8 @@ void TEncodeThread::ExecuteFrameCopy() {
 
 void TEncodeThread::ExecuteAACCopy() {
   QStringList Sources;
-  FFileList->GetFileList(Sources);
-  FEncoderOperation = TEncoderOperation::eoTranscoding;
-  const QString Why = CheckStreamCopy(FEncodeParams.EncoderMode, Sources, FEncodeParams.InsertSilenceBetweenTracks);
-  if (!Why.isEmpty()) {
-    FOutcome.ResultError = QStringLiteral("The sources cannot be joined without re-encoding: ") + Why;
+  if (!StreamCopySources(Sources))
     return;
-  }
   TAACCopyFormat Format;
   QString Error;
   if (!TAACRemuxer::ReadFormat(Sources.front(), Format, &Error)) {

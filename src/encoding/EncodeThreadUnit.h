@@ -120,6 +120,9 @@ protected:
 private:
   void Execute();
   // The join of the stream-copy formats: the sources' frames copied, nothing encoded.
+  // The sources of a join without re-encoding, in order; false, with the result's error set,
+  // when they cannot be joined so.
+  bool StreamCopySources(QStringList &ASources);
   void ExecuteFrameCopy();
   void ExecuteAACCopy();
   void WaitWhilePaused();

@@ -495,28 +495,19 @@ TPMKChapterList TM4AChapters::Read(QIODevice &AStream) {
 }
 
 TPMKChapterList TM4AChapters::Read(const QString &AFilename) {
-  QFile F(AFilename);
-  if (!F.open(QIODevice::ReadOnly))
+  TSWReadFile F;
+  if (!TSWFileChecks::OpenForReading(F, AFilename, nullptr))
     return {};
   return Read(F);
 }
 
 bool TM4AChapters::Write(const QString &AFilename, const TPMKChapterList &AChapters, QString *AError) {
-  QString Error;
-  TSWSafeReplace Replace(AFilename);
-  if (!Replace.Open(&Error))
-    return Fail(AError, Error);
-  QFile Source(Replace.Target());
-  if (!Source.open(QIODevice::ReadOnly)) {
-    Replace.Discard();
-    return Fail(AError, QStringLiteral("Cannot open %1: %2").arg(AFilename, Source.errorString()));
-  }
-  if (!Rewrite(Source, Replace.File(), AChapters, &Error)) {
-    Replace.Discard();
-    return Fail(AError, QStringLiteral("%1 (%2)").arg(Error, AFilename));
-  }
-  Source.close();
-  return Replace.Commit(AError);
+  return TM4ATagWriter::ReplaceFile(
+      AFilename,
+      [&](QIODevice &ASource, QIODevice &ADest, QString *ARewriteError) {
+        return Rewrite(ASource, ADest, AChapters, ARewriteError);
+      },
+      AError);
 }
 
 bool TM4AChapters::Rewrite(QIODevice &ASource, QIODevice &ADest, const TPMKChapterList &AChapters, QString *AError) {

@@ -123,6 +123,17 @@ bool Verify(QIODevice &ADest, quint64 AMetaAt, const QByteArray &AMeta, const st
 }
 
 bool RewriteFile(const QString &AFilename, const std::function<QByteArray(TM4ATag &)> &AMakeMeta, QString *AError) {
+  return TM4ATagWriter::ReplaceFile(
+      AFilename,
+      [&](QIODevice &ASource, QIODevice &ADest, QString *ARewriteError) {
+        return TM4ATagWriter::Rewrite(ASource, ADest, AMakeMeta, ARewriteError);
+      },
+      AError);
+}
+
+} // namespace
+
+bool TM4ATagWriter::ReplaceFile(const QString &AFilename, const TRewrite &ARewrite, QString *AError) {
   QString Error;
   TSWSafeReplace Replace(AFilename);
   if (!Replace.Open(&Error))
@@ -132,15 +143,13 @@ bool RewriteFile(const QString &AFilename, const std::function<QByteArray(TM4ATa
     Replace.Discard();
     return Fail(AError, QStringLiteral("Cannot open %1: %2").arg(AFilename, Source.errorString()));
   }
-  if (!TM4ATagWriter::Rewrite(Source, Replace.File(), AMakeMeta, &Error)) {
+  if (!ARewrite(Source, Replace.File(), &Error)) {
     Replace.Discard();
     return Fail(AError, QStringLiteral("%1 (%2)").arg(Error, AFilename));
   }
   Source.close();
   return Replace.Commit(AError);
 }
-
-} // namespace
 
 bool TM4ATagWriter::Rewrite(QIODevice &ASource, QIODevice &ADest, const std::function<QByteArray(TM4ATag &)> &AMakeMeta,
                             QString *AError) {

@@ -38,6 +38,11 @@ public:
   // table, and no table of another kind of absolute offsets is there.
   [[nodiscard]] static bool OffsetsAccountedFor(const TM4AFile &AFile, QString *AError);
 
+  // The one way an MPEG-4 file is replaced: ARewrite writes the new file from the old through
+  // TSWSafeReplace; the old file stays when it fails (its message names the file).
+  using TRewrite = std::function<bool(QIODevice &ASource, QIODevice &ADest, QString *AError)>;
+  [[nodiscard]] static bool ReplaceFile(const QString &AFilename, const TRewrite &ARewrite, QString *AError);
+
   // The rewrite itself: ASource as it is, into ADest (empty, open for reading and writing) with
   // the "meta" atom that AMakeMeta builds from the tag read from ASource.
   [[nodiscard]] static bool Rewrite(QIODevice &ASource, QIODevice &ADest,
