@@ -1,4 +1,5 @@
 #include "../audiofile/MPEGTestBytes.h"
+#include "MutagenRun.h"
 #include "ID3v2TestBytes.h"
 #include "PMKAudioFileChaptersUnit.h"
 #include "PMKAudioFileUnit.h"
@@ -17,25 +18,10 @@
 // implementation (python3-mutagen) reads and writes them, and damaged frames.
 namespace {
 
+using MutagenRun::HaveMutagen;
+using MutagenRun::RunPython;
+
 using namespace ID3v2Bytes;
-
-const QString Python = QStringLiteral("/usr/bin/python3");
-
-bool HaveMutagen() {
-  QProcess P;
-  P.start(Python, {QStringLiteral("-c"), QStringLiteral("import mutagen")});
-  return P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
-}
-
-QByteArray RunPython(const char *AScript, const QStringList &AArgs) {
-  QProcess P;
-  P.start(Python, QStringList{QStringLiteral("-c"), QString::fromUtf8(AScript)} + AArgs);
-  if (!P.waitForFinished(30000))
-    return {};
-  if (P.exitCode() != 0)
-    ADD_FAILURE() << P.readAllStandardError().toStdString();
-  return P.readAllStandardOutput();
-}
 
 const char *DumpChapters = R"(
 import sys, json

@@ -1,4 +1,5 @@
 #include "ID3v2TestBytes.h"
+#include "MutagenRun.h"
 #include "QtPrinters.h"
 
 #include <QFile>
@@ -13,23 +14,8 @@
 // Cross-checks with another ID3v2 implementation (python3-mutagen, run by Debian's python).
 namespace {
 
-const QString Python = QStringLiteral("/usr/bin/python3");
-
-bool HaveMutagen() {
-  QProcess P;
-  P.start(Python, {QStringLiteral("-c"), QStringLiteral("import mutagen")});
-  return P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
-}
-
-QByteArray RunPython(const QString &AScript, const QStringList &AArgs) {
-  QProcess P;
-  P.start(Python, QStringList{QStringLiteral("-c"), AScript} + AArgs);
-  if (!P.waitForFinished(30000))
-    return {};
-  if (P.exitCode() != 0)
-    ADD_FAILURE() << P.readAllStandardError().toStdString();
-  return P.readAllStandardOutput();
-}
+using MutagenRun::HaveMutagen;
+using MutagenRun::RunPython;
 
 // Frames as mutagen sees them, keyed by its hash key.
 const char *DumpScript = R"(

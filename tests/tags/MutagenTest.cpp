@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "MutagenRun.h"
 #include "TagFileFixture.h"
 
 #include <QJsonDocument>
@@ -12,22 +13,10 @@ using namespace TagFiles;
 // Cross-checks with another tag library (python3-mutagen, run by Debian's python).
 namespace {
 
-const QString Python = QStringLiteral("/usr/bin/python3");
-
-bool HaveMutagen() {
-  QProcess P;
-  P.start(Python, {QStringLiteral("-c"), QStringLiteral("import mutagen")});
-  return P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
-}
+using MutagenRun::HaveMutagen;
 
 QJsonObject RunPython(const char *AScript, const QStringList &AArgs) {
-  QProcess P;
-  P.start(Python, QStringList{QStringLiteral("-c"), QString::fromUtf8(AScript)} + AArgs);
-  if (!P.waitForFinished(30000))
-    return {};
-  if (P.exitCode() != 0)
-    ADD_FAILURE() << P.readAllStandardError().toStdString();
-  return QJsonDocument::fromJson(P.readAllStandardOutput()).object();
+  return QJsonDocument::fromJson(MutagenRun::RunPython(AScript, AArgs)).object();
 }
 
 // Every tag block of a file as mutagen reads it.
