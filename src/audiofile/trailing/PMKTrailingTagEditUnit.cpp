@@ -18,11 +18,6 @@ QString TrackText(const QString &AOld, qint32 ATrack) {
   return TPMKAudioFileHelper::TrackItemToString(R);
 }
 
-QByteArray ReadAt(QFile &AFile, qint64 AOffset, qint64 ASize) {
-  if (AOffset < 0 || !AFile.seek(AOffset))
-    return {};
-  return AFile.read(ASize);
-}
 
 } // namespace
 
@@ -91,17 +86,8 @@ QStringList TPMKTrailingTagEdit::EditOwnAPEv2File(const QString &AFilename, cons
   QString Why;
   if (!Lock.Acquire(AFilename, &Why))
     throw EPMKAudioFile(Why);
-  QFile F;
-  if (!TSWFileChecks::OpenForReading(F, AFilename, &Why))
-    throw EPMKAudioFile(QStringLiteral("Error reading file (%1): %2").arg(AFilename, Why));
-  const TPMKTrailingTagLayout L = TPMKTrailingTags::Locate(F, false);
-  const QByteArray OldAPEv2 = L.APEv2Offset >= 0 ? ReadAt(F, L.APEv2Offset, L.APEv2Size) : QByteArray();
-  const QByteArray OldID3v1 =
-      L.ID3v1 ? ReadAt(F, L.StreamSize - TPMKID3v1Tag::TagSize, TPMKID3v1Tag::TagSize) : QByteArray();
-  if ((L.APEv2Offset >= 0 && OldAPEv2.size() != L.APEv2Size) ||
-      (L.ID3v1 && OldID3v1.size() != TPMKID3v1Tag::TagSize))
-    throw EPMKAudioFile(QStringLiteral("Error reading file (%1)").arg(AFilename));
-  F.close();
+  QByteArray OldAPEv2, OldID3v1;
+  const TPMKTrailingTagLayout L = TPMKTrailingTags::ReadBlocks(AFilename, false, OldAPEv2, OldID3v1);
 
   TPMKAPEv2Tag Tag;
   // A clear needs nothing of the old tag, so a damaged one can always be cleared.

@@ -18,17 +18,10 @@ namespace {
 
 // The file's APEv2 tag as it stands, with where its audio ends; no tag when it has none.
 TPMKTrailingTagLayout ReadOwnTag(const QString &AFilename, bool ALyrics3v2, TPMKAPEv2Tag &ATag) {
-  QFile F;
-  QString Why;
-  if (!TSWFileChecks::OpenForReading(F, AFilename, &Why))
-    throw EPMKAudioFile(QStringLiteral("Error reading file (%1): %2").arg(AFilename, Why));
-  const TPMKTrailingTagLayout L = TPMKTrailingTags::Locate(F, ALyrics3v2);
-  if (L.APEv2Offset >= 0) {
-    QByteArray Block;
-    if (!F.seek(L.APEv2Offset) || (Block = F.read(L.APEv2Size)).size() != L.APEv2Size)
-      throw EPMKAudioFile(QStringLiteral("Error reading file (%1)").arg(AFilename));
+  QByteArray Block, ID3v1;
+  const TPMKTrailingTagLayout L = TPMKTrailingTags::ReadBlocks(AFilename, ALyrics3v2, Block, ID3v1);
+  if (!Block.isEmpty())
     ATag.LoadFromBytes(Block);
-  }
   return L;
 }
 

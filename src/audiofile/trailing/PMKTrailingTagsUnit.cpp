@@ -67,6 +67,20 @@ TPMKTrailingTagLayout TPMKTrailingTags::Locate(QIODevice &AStream, bool ALyrics3
   return L;
 }
 
+TPMKTrailingTagLayout TPMKTrailingTags::ReadBlocks(const QString &AFilename, bool ALyrics3v2, QByteArray &AAPEv2,
+                                                   QByteArray &AID3v1) {
+  TSWReadFile F;
+  QString Why;
+  if (!TSWFileChecks::OpenForReading(F, AFilename, &Why))
+    throw EPMKAudioFile(QStringLiteral("Error reading file (%1): %2").arg(AFilename, Why));
+  const TPMKTrailingTagLayout L = Locate(F, ALyrics3v2);
+  AAPEv2 = L.APEv2Offset >= 0 ? ReadAt(F, L.APEv2Offset, L.APEv2Size) : QByteArray();
+  AID3v1 = L.ID3v1 ? ReadAt(F, L.StreamSize - TPMKID3v1Tag::TagSize, TPMKID3v1Tag::TagSize) : QByteArray();
+  if ((L.APEv2Offset >= 0 && AAPEv2.size() != L.APEv2Size) || (L.ID3v1 && AID3v1.size() != TPMKID3v1Tag::TagSize))
+    throw EPMKAudioFile(QStringLiteral("Error reading file (%1)").arg(AFilename));
+  return L;
+}
+
 void TPMKTrailingTags::Save(const QString &AFilename, const TPMKTrailingTagSave &ASave) {
   if (!ASave.APEv2.isEmpty()) {
     TPMKAPEv2Tag Check;

@@ -39,6 +39,10 @@ public:
   // Reads the tag headers only. A tag whose claimed start lies inside the leading ID3v2 tag is
   // damage and not taken as a tag.
   static TPMKTrailingTagLayout Locate(QIODevice &AStream, bool ALyrics3v2);
+  // Reads the layout of AFilename and its APEv2 and ID3v1 blocks as they stand (empty when it has
+  // none). Throws EPMKAudioFile when the file cannot be read.
+  static TPMKTrailingTagLayout ReadBlocks(const QString &AFilename, bool ALyrics3v2, QByteArray &AAPEv2,
+                                         QByteArray &AID3v1);
   // Rewrites AFilename with the stream between its leading ID3v2 tag (kept as it is) and its
   // trailing tags unchanged, followed by the new APEv2 block, a kept Lyrics3v2 tag and the
   // ID3v1 block as ASave says. The file is replaced only once the new one is complete; throws
