@@ -8,7 +8,6 @@
 #include "PMKTrailingTagsUnit.h"
 #include "SWSafeFileUnit.h"
 
-#include <QFile>
 
 namespace {
 
