@@ -8,7 +8,6 @@
 #include "PMKTrailingTagsUnit.h"
 #include "SWSafeFileUnit.h"
 
-
 namespace {
 
 QString TrackText(const QString &AOld, qint32 ATrack) {
