@@ -85,7 +85,7 @@ TEST_F(FrameWalk, TagsJunkAndTheSourcesOwnInfoFrameAreLeftOut) {
   const QString Out = Dir.filePath(QStringLiteral("j.mp3"));
   TMP3FrameWriter W(F);
   ASSERT_TRUE(W.Open(Out, nullptr));
-  ASSERT_TRUE(W.AppendSource(Path, S, 1, {}, nullptr));
+  ASSERT_TRUE(W.AppendSource(Path, S, 0, int(S.Frames.size()) - 1, {}, nullptr));
   ASSERT_TRUE(W.AppendSilence(3, nullptr));
   ASSERT_TRUE(W.Finish(true, 576, 900, S.LAMETag, 0, nullptr));
   QFile J(Out);
@@ -137,7 +137,7 @@ TEST_F(FrameWalk, FramesReachingBeforeTheSourceAreSilencedKeepingWhatTheNextNeed
   const QString Out = Dir.filePath(QStringLiteral("j.mp3"));
   TMP3FrameWriter W(F);
   ASSERT_TRUE(W.Open(Out, nullptr));
-  ASSERT_TRUE(W.AppendSource(Deep, D, 0, {}, nullptr));
+  ASSERT_TRUE(W.AppendSource(Deep, D, 0, int(D.Frames.size()), {}, nullptr));
   ASSERT_TRUE(W.Finish(false, 0, 0, {}, 0, nullptr));
   QFile J(Out);
   ASSERT_TRUE(J.open(QIODevice::ReadOnly));
