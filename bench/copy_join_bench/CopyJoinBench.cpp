@@ -1,12 +1,18 @@
-// Joins ten three-minute MP3 sources (and ten AAC sources in M4A) without re-encoding with
-// splicewell-cli, against cat of the same bytes and ffmpeg's concat demuxer with -c copy, in
-// one run. Each figure is the best of a few warm runs.
+// Joins ten three-minute MP3 sources (and ten AAC sources in M4A) without re-encoding, against
+// cat of the same bytes and ffmpeg's concat demuxer with -c copy, in one run: the join as the
+// program runs it (sources listed, frames copied, seams made, result in place) in this process,
+// and splicewell-cli as a whole, whose start-up (loading FFmpeg's libraries) is timed apart.
+// Each figure is the best of a few warm runs.
 //
-//   copy_join_bench [--sources N] [--seconds S] [--runs R] [--cli PATH]
+//   copy_join_bench [--sources N] [--seconds S] [--runs R] [--cli PATH] [--only MP3|AAC]
+
+#include "EncodeThreadUnit.h"
+#include "ToolFileListUnit.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -45,6 +51,25 @@ double Best(int ARuns, const std::function<double()> &ARun) {
   return Result;
 }
 
+// Seconds of one join in this process, as the program runs it; -1 when it failed.
+double JoinHere(TEncoderMode AMode, const QString &AFolder, const QStringList &ANames, const QString &AJoined) {
+  QElapsedTimer Clock;
+  Clock.start();
+  TToolFileList List;
+  for (const QString &Name : ANames)
+    List.AddFile(AFolder + QLatin1Char('/') + Name, -1, true);
+  const TEncodeParams Params = TEncodingHelpers::FillJoinParams(
+      TEncoderSettings{}, AMode, AFolder + QLatin1Char('/') + AJoined, 0, QString(), &List);
+  TEncodeWaitThread Wait(Params);
+  Wait.EncodeThread().SetTempPath(AFolder + QLatin1Char('/'));
+  QEventLoop Loop;
+  Wait.SetOnDone([&Loop] { Loop.quit(); });
+  Wait.start();
+  Loop.exec();
+  Wait.wait();
+  return Wait.Outcome().ResultWritten ? double(Clock.nsecsElapsed()) / 1e9 : -1;
+}
+
 bool Make(const QString &AFolder, const QStringList &AArgs) {
   QProcess P;
   P.setWorkingDirectory(AFolder);
@@ -59,6 +84,7 @@ bool Make(const QString &AFolder, const QStringList &AArgs) {
 int main(int argc, char **argv) {
   QCoreApplication App(argc, argv);
   int Sources = 10, Seconds = 180, Runs = 3;
+  QString Only;
   QString Cli = QCoreApplication::applicationDirPath() + QStringLiteral("/splicewell-cli");
   const QStringList Args = App.arguments();
   for (int I = 1; I + 1 < Args.size(); I += 2) {
@@ -70,6 +96,8 @@ int main(int argc, char **argv) {
       Runs = std::max(1, Args[I + 1].toInt());
     else if (Args[I] == QLatin1String("--cli"))
       Cli = Args[I + 1];
+    else if (Args[I] == QLatin1String("--only"))
+      Only = Args[I + 1];
   }
   if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() || !QFile::exists(Cli)) {
     Out << "needs ffmpeg and " << Cli << Qt::endl;
@@ -83,18 +111,23 @@ int main(int argc, char **argv) {
     const char *Ext;
     QStringList Codec;
     const char *Format;
+    TEncoderMode Mode;
   };
   const TKind Kinds[] = {
       {"MP3",
        "mp3",
        {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("2")},
-       "mp3-copy"},
+       "mp3-copy",
+       TEncoderMode::emToMP3Copy},
       {"AAC",
        "m4a",
        {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k")},
-       "m4a-copy"},
+       "m4a-copy",
+       TEncoderMode::emToM4ACopy},
   };
   for (const TKind &K : Kinds) {
+    if (!Only.isEmpty() && Only.compare(QLatin1String(K.Name), Qt::CaseInsensitive) != 0)
+      continue;
     QStringList Names;
     QFile List(W + QStringLiteral("/list.txt"));
     if (!List.open(QIODevice::WriteOnly))
@@ -128,6 +161,13 @@ int main(int argc, char **argv) {
           {QStringLiteral("-c"), QStringLiteral("cat ") + Names.join(QLatin1Char(' ')) + QStringLiteral(" > cat.out")},
           W);
     });
+    // The program puts its result on disk before it gets its name (fdatasync); cat does not.
+    const double CatSync = Best(Runs, [&] {
+      return Timed(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("cat ") + Names.join(QLatin1Char(' ')) +
+                                              QStringLiteral(" > cat.out && sync -d cat.out")},
+                   W);
+    });
     const double FFmpeg = Best(Runs, [&] {
       return Timed(QStringLiteral("ffmpeg"),
                    {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
@@ -144,16 +184,31 @@ int main(int argc, char **argv) {
                        Names,
                    W);
     });
-    Out << QStringLiteral("%1: %2 sources, %3 MB\n  cat            %4 s\n  ffmpeg concat  %5 s\n  splicewell     %6 s "
-                          "(%7x cat, %8x ffmpeg)")
+    const double StartUp = Best(Runs, [&] { return Timed(Cli, {QStringLiteral("--version")}, W); });
+    const double Here = Best(Runs, [&] {
+      QFile::remove(W + QLatin1Char('/') + Joined);
+      return JoinHere(K.Mode, W, Names, Joined);
+    });
+    const auto Times = [&](double AValue) {
+      return QStringLiteral("%1x cat, %2x cat + sync, %3x ffmpeg")
+          .arg(Cat > 0 ? AValue / Cat : 0, 0, 'f', 2)
+          .arg(CatSync > 0 ? AValue / CatSync : 0, 0, 'f', 2)
+          .arg(FFmpeg > 0 ? AValue / FFmpeg : 0, 0, 'f', 2);
+    };
+    Out << QStringLiteral("%1: %2 sources, %3 MB\n  cat                %4 s\n  cat + sync         %11 s\n"
+                          "  ffmpeg concat      %5 s\n"
+                          "  join (in process)  %6 s (%7)\n  splicewell-cli     %8 s (%9; its start-up alone %10 s)")
                .arg(QLatin1String(K.Name))
                .arg(Sources)
                .arg(double(Bytes) / 1e6, 0, 'f', 1)
                .arg(Cat, 0, 'f', 3)
                .arg(FFmpeg, 0, 'f', 3)
+               .arg(Here, 0, 'f', 3)
+               .arg(Times(Here))
                .arg(Ours, 0, 'f', 3)
-               .arg(Cat > 0 ? Ours / Cat : 0, 0, 'f', 2)
-               .arg(FFmpeg > 0 ? Ours / FFmpeg : 0, 0, 'f', 2)
+               .arg(Times(Ours))
+               .arg(StartUp, 0, 'f', 3)
+               .arg(CatSync, 0, 'f', 3)
         << Qt::endl;
   }
   return 0;

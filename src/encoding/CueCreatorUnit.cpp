@@ -94,9 +94,7 @@ QString TCueCreator::IndexTime(qint64 AFrame, int ASampleRate) {
     return IndexTime(0.0);
   const qint64 Seconds = AFrame / ASampleRate;
   const qint64 Frames = (AFrame % ASampleRate) * 75 / ASampleRate;
-  return QStringLiteral("%1:%2")
-      .arg(TPMKClassHelper::FormatTime(Seconds, false))
-      .arg(Frames, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("%1:%2").arg(TPMKClassHelper::FormatTime(Seconds, false)).arg(Frames, 2, 10, QLatin1Char('0'));
 }
 
 QStringList TCueCreator::CueLines(const TCueDisc &ADisc, const std::vector<std::unique_ptr<TCueItem>> &AList,
@@ -142,6 +140,6 @@ bool TCueCreator::WriteCueFile(const QString &AFilename, const TCueDisc &ADisc,
 bool TCueCreator::CreateCueFile(const QString &AFilename, const QString &APerformer, const QString &ACreateApp,
                                 const std::vector<std::unique_ptr<TCueItem>> &AList, int ASilence, int AYear,
                                 const QString &ASourceFilename, const QString &AGenre, const QString &ATitle) {
-  return Save(AFilename,
-              CueLines(APerformer, ACreateApp, AList, ASilence, AYear, ASourceFilename, AGenre, ATitle), nullptr);
+  return Save(AFilename, CueLines(APerformer, ACreateApp, AList, ASilence, AYear, ASourceFilename, AGenre, ATitle),
+              nullptr);
 }

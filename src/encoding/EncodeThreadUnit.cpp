@@ -35,10 +35,14 @@ bool IsCommandLineFormat(TEncoderMode AMode) {
 
 const TAACEncodeParams *AACRecord(const TEncodeParams &AParams) {
   switch (AParams.EncoderMode) {
-  case TEncoderMode::emToAAC: return &AParams.AACEncodeParams;
-  case TEncoderMode::emToMP4: return &AParams.MP4EncodeParams;
-  case TEncoderMode::emToM4A: return &AParams.M4AEncodeParams;
-  default: return nullptr;
+  case TEncoderMode::emToAAC:
+    return &AParams.AACEncodeParams;
+  case TEncoderMode::emToMP4:
+    return &AParams.MP4EncodeParams;
+  case TEncoderMode::emToM4A:
+    return &AParams.M4AEncodeParams;
+  default:
+    return nullptr;
   }
 }
 
@@ -314,8 +318,7 @@ void TEncodeThread::Execute() {
   const bool AnyAudio = std::any_of(FOutcome.Sources.begin(), FOutcome.Sources.end(),
                                     [](const TJoinSourceResult &R) { return R.Frames > 0; });
   if (Finished && !AnyAudio && FOutcome.ResultError.isEmpty())
-    FOutcome.ResultError = FStartError.isEmpty() ? QStringLiteral("None of the sources could be joined.")
-                                                 : FStartError;
+    FOutcome.ResultError = FStartError.isEmpty() ? QStringLiteral("None of the sources could be joined.") : FStartError;
   if (Finished && AnyAudio) {
     ApplyReplayGain();
     if (Joining)
@@ -394,32 +397,59 @@ void TEncodeThread::ExecuteFrameCopy() {
   std::vector<int> Joined; // sources whose frames are in the stream, in order
   int FirstFrame = 0;      // of the source being copied: the frames before it went into a seam
   qint64 Offset = 0;
+  // The seams are made on a second thread while the frames are copied.
+  std::vector<const TMP3CopySource *> Order;
+  QStringList Files;
+  for (const int I : Joinable) {
+    Order.push_back(&Scans[size_t(I)]);
+    Files << FFileList->Filename(I);
+  }
+  TMP3SeamQueue SeamQueue(Format, Files, Order, Silence);
   for (size_t K = 0; K < Joinable.size() && !FTerminated && !FEncoderBroken; ++K) {
     const int I = Joinable[K];
     const TMP3CopySource &Scan = Scans[size_t(I)];
     TJoinSourceResult &Result = FOutcome.Sources[size_t(I)];
     FActiveIndex = FCurrentFile = I;
     FOrgSourceName = FSourceFile = FFileList->Filename(I);
-    FLength = FormatSeconds(double(Scan.Frames.size()) * Spf / Format.SampleRate);
-    // The seam to the next source is made first: it decides where this source's frames end.
+    const int Count = int(Scan.Frames.size());
+    FLength = FormatSeconds(double(Count) * Spf / Format.SampleRate);
     const bool Last = K + 1 == Joinable.size();
-    const QString NextFile = Last ? QString() : FFileList->Filename(Joinable[K + 1]);
-    const TMP3Seam Seam = Last ? TMP3Seam{}
-                               : TMP3SeamMaker::Make(Format, FSourceFile, Scan, FirstFrame, Offset, NextFile,
-                                                     Scans[size_t(Joinable[K + 1])], Silence);
-    const int End = Last ? int(Scan.Frames.size()) : Seam.EndA;
+    const QString NextFile = Last ? QString() : Files[qsizetype(K + 1)];
     int LastPercent = -1;
+    const auto Copy = [&](int AFrom, int ATo) {
+      return Writer.AppendSource(
+          FSourceFile, Scan, AFrom, ATo,
+          [&](double ADone) {
+            WaitWhilePaused();
+            const double Done = (AFrom + ADone * (ATo - AFrom) - FirstFrame) / std::max(1, Count - FirstFrame);
+            FPercent = quint8(std::clamp(std::nearbyint(Done * 100.0), 0.0, 100.0));
+            FCurrentPosition = FormatSeconds(Done * double(Count) * Spf / Format.SampleRate);
+            if (FPercent != LastPercent) {
+              LastPercent = FPercent;
+              DoProgress();
+            }
+            return !FTerminated.load();
+          },
+          &Error);
+    };
+    // The frames that stay whatever the seam to the next source turns out to be go first; the
+    // seam decides where the rest ends.
     const qint64 Before = Writer.FrameCount();
-    const bool Copied = Writer.AppendSource(FSourceFile, Scan, FirstFrame, End, [&](double ADone) {
-      WaitWhilePaused();
-      FPercent = quint8(std::clamp(std::nearbyint(ADone * 100.0), 0.0, 100.0));
-      FCurrentPosition = FormatSeconds(ADone * double(Scan.Frames.size()) * Spf / Format.SampleRate);
-      if (FPercent != LastPercent) {
-        LastPercent = FPercent;
-        DoProgress();
+    const int Safe = Last ? Count : std::max(FirstFrame, TMP3SeamMaker::SafeEnd(Scan, Spf));
+    bool Copied = Copy(FirstFrame, Safe);
+    TMP3Seam Seam;
+    if (Copied && !Last) {
+      Seam = SeamQueue.Take(K);
+      Seam.OffsetB += Offset;
+      if (Seam.EndA < Safe) {
+        // Not to happen: the next source then follows whole, behind the frames copied.
+        Seam = TMP3Seam{};
+        Seam.EndA = Safe;
+        Seam.OffsetB = Offset + qint64(Safe) * Spf + std::llround(double(Silence) / Spf) * qint64(Spf);
+        Seam.Why = QStringLiteral("its frames were copied before the seam was made");
       }
-      return !FTerminated.load();
-    }, &Error);
+      Copied = Seam.EndA == Safe || Copy(Safe, Seam.EndA);
+    }
     if (FTerminated)
       break;
     if (!Copied && Error.startsWith(QLatin1String("The joined file"))) {
@@ -487,8 +517,7 @@ void TEncodeThread::ExecuteFrameCopy() {
   const TMP3CopySource &LastJoined = Scans[size_t(Joined.back())];
   const bool Delays = FirstJoined.HasDelays;
   const int Padding = LastJoined.HasDelays ? LastJoined.EndPadding : 0;
-  if (!Writer.Finish(Delays, FirstJoined.EncoderDelay, Padding, FirstJoined.LAMETag, FirstJoined.XingQuality,
-                     &Error)) {
+  if (!Writer.Finish(Delays, FirstJoined.EncoderDelay, Padding, FirstJoined.LAMETag, FirstJoined.XingQuality, &Error)) {
     EncoderFailed(Error);
     return;
   }
@@ -551,15 +580,18 @@ void TEncodeThread::ExecuteAACCopy() {
     }
     int LastPercent = -1;
     qint64 Samples = 0;
-    const bool Copied = Remuxer.AppendSource(FSourceFile, [&](double ADone) {
-      WaitWhilePaused();
-      FPercent = quint8(std::clamp(std::nearbyint(ADone * 100.0), 0.0, 100.0));
-      if (FPercent != LastPercent) {
-        LastPercent = FPercent;
-        DoProgress();
-      }
-      return !FTerminated.load();
-    }, &Samples, &Error);
+    const bool Copied = Remuxer.AppendSource(
+        FSourceFile,
+        [&](double ADone) {
+          WaitWhilePaused();
+          FPercent = quint8(std::clamp(std::nearbyint(ADone * 100.0), 0.0, 100.0));
+          if (FPercent != LastPercent) {
+            LastPercent = FPercent;
+            DoProgress();
+          }
+          return !FTerminated.load();
+        },
+        &Samples, &Error);
     Result.Frames = Samples;
     Result.ExpectedFrames = Samples;
     if (FTerminated)
@@ -640,8 +672,9 @@ bool TEncodeThread::StopEncoder(bool AKill) {
       FOutcome.ResultError.clear();
       FEncoderBroken = false;
       EncoderFailed(FEncoderName.isEmpty() ? QStringLiteral("The joined file could not be written completely.")
-                    : Code < 0 ? QStringLiteral("The encoder (%1) ended abnormally.").arg(FEncoderName)
-                               : QStringLiteral("The encoder (%1) ended with exit status %2.").arg(FEncoderName).arg(Code));
+                    : Code < 0
+                        ? QStringLiteral("The encoder (%1) ended abnormally.").arg(FEncoderName)
+                        : QStringLiteral("The encoder (%1) ended with exit status %2.").arg(FEncoderName).arg(Code));
     }
   }
   if (WMA && !WMA->Close() && !AKill) {
@@ -661,8 +694,8 @@ bool TEncodeThread::StartEncoder() {
     Encoder = TAudioEncoder::StartWave(*FChan, FEncoderString, &Err);
   } else if (Mode == TEncoderMode::emToWMA) {
     const TWMAEncodeParams &P = FEncodeParams.WMAEncodeParams;
-    WMA = TWMAWriter::OpenFile(P.Frequency, P.Channels, P.IsCBR ? P.CBRBitrate * 1000 : P.VBRBitrate,
-                               FEncoderString, &Err);
+    WMA = TWMAWriter::OpenFile(P.Frequency, P.Channels, P.IsCBR ? P.CBRBitrate * 1000 : P.VBRBitrate, FEncoderString,
+                               &Err);
     if (!WMA && Err == TAudioError::aeFormat)
       FStartError = QStringLiteral("The WMA encoder cannot encode %1 channels at %2 Hz and %3; it encodes 1 or 2 "
                                    "channels. Choose other WMA settings.")
@@ -695,9 +728,9 @@ bool TEncodeThread::StartEncoder() {
   }
   if (!Encoder && !WMA) {
     if (FStartError.isEmpty())
-      FStartError = QStringLiteral("The encoder could not be started: %1").arg(AudioErrorText(Err).isEmpty()
-                                                                                  ? QStringLiteral("the output file could not be created.")
-                                                                                  : AudioErrorText(Err));
+      FStartError = QStringLiteral("The encoder could not be started: %1")
+                        .arg(AudioErrorText(Err).isEmpty() ? QStringLiteral("the output file could not be created.")
+                                                           : AudioErrorText(Err));
     return false;
   }
   if (FJoinedFilename.isEmpty())
@@ -782,7 +815,8 @@ void TEncodeThread::EncodeFile() {
     // The encoder takes one format, the first source's; another is left out, not converted.
     QStringList Other;
     if (Rate != FEncoder->SampleRate())
-      Other << QStringLiteral("another sample rate (%1 Hz; the result has %2 Hz)").arg(Rate).arg(FEncoder->SampleRate());
+      Other
+          << QStringLiteral("another sample rate (%1 Hz; the result has %2 Hz)").arg(Rate).arg(FEncoder->SampleRate());
     if (Channels != FEncoder->Channels())
       Other << QStringLiteral("another channel count (%1; the result has %2)").arg(Channels).arg(FEncoder->Channels());
     SourceFailed(TJoinSourceState::jsLeftOut, QStringLiteral("left out: ") + Other.join(QStringLiteral(" and ")));
@@ -846,7 +880,8 @@ void TEncodeThread::EncodeFile() {
         } else {
           continue;
         }
-        EncoderFailed(QStringLiteral("The WMA encoder failed while joining %1.").arg(TSWFileNames::Shown(FOrgSourceName)));
+        EncoderFailed(
+            QStringLiteral("The WMA encoder failed while joining %1.").arg(TSWFileNames::Shown(FOrgSourceName)));
         break;
       }
     } else {
@@ -861,7 +896,8 @@ void TEncodeThread::EncodeFile() {
       }
       if (State == TEncodeState::esPaused) {
         AddErrorLine(QStringLiteral("The encoder is paused. File: %s"), QStringLiteral("The encoder is paused"));
-        EncoderFailed(QStringLiteral("The encoder was paused while joining %1.").arg(TSWFileNames::Shown(FOrgSourceName)));
+        EncoderFailed(
+            QStringLiteral("The encoder was paused while joining %1.").arg(TSWFileNames::Shown(FOrgSourceName)));
         break;
       }
     }
@@ -934,7 +970,8 @@ void TEncodeThread::ApplyReplayGain() {
     FIsTrackGain = P.WAVPackEncodeParams.UseWVPackTrackGain;
     Verbose = P.WAVPackEncodeParams.VerboseWVPackGain;
     break;
-  default: break;
+  default:
+    break;
   }
   const int Count = FFileList->Count();
   if (!Gain || Count == 0)
@@ -1040,10 +1077,10 @@ void TEncodeWaitThread::OnInternalThreadDone() {
   FOutcome = FEncodeThread->Outcome();
 }
 
-#define SW_COPY_GETTER(Type, Name)                                                                          \
-  Type TEncodeWaitThread::Name() const {                                                                   \
-    QMutexLocker L(&FCopyLock);                                                                             \
-    return F##Name;                                                                                         \
+#define SW_COPY_GETTER(Type, Name)                                                                                     \
+  Type TEncodeWaitThread::Name() const {                                                                               \
+    QMutexLocker L(&FCopyLock);                                                                                        \
+    return F##Name;                                                                                                    \
   }
 SW_COPY_GETTER(TEncoderOperation, EncoderOperation)
 SW_COPY_GETTER(int, CurrentFile)

@@ -31,7 +31,7 @@ enum class TJoinSourceState {
 struct TJoinSourceResult {
   QString Filename; // as listed
   TJoinSourceState State = TJoinSourceState::jsNotReached;
-  QString Reason;   // why it was left out or cut short, for the user
+  QString Reason; // why it was left out or cut short, for the user
   // Sample frames in the result (at the result's rate): the silence written in front of this
   // source, then its own audio. ExpectedFrames: its length, measured when it was opened.
   qint64 SilenceFramesBefore = 0;
@@ -41,16 +41,16 @@ struct TJoinSourceResult {
 
 // Everything the steps after a join need to know about it.
 struct TJoinOutcome {
-  QString Target;           // the result's name as chosen
+  QString Target; // the result's name as chosen
   bool ResultWritten = false;
-  QString ResultError;      // why no result was written
+  QString ResultError; // why no result was written
   bool Cancelled = false;
-  int SampleRate = 0;       // of the result
+  int SampleRate = 0; // of the result
   int Channels = 0;
   std::vector<TJoinSourceResult> Sources;
 
   int Total() const { return int(Sources.size()); }
-  int Joined() const;       // sources joined whole into a result that was written
+  int Joined() const; // sources joined whole into a result that was written
 };
 
 // The join worker: decodes every source of its own copy of the work list into one running
@@ -174,8 +174,8 @@ private:
   QString FEncodersFolder;
   int FWMAInputRate = 0;
   int FWMAInputChannels = 2;
-  QString FStartError;        // why the encoder could not be started
-  QString FEncoderName;       // the encoder program, for messages
+  QString FStartError;  // why the encoder could not be started
+  QString FEncoderName; // the encoder program, for messages
   bool FEncoderBroken = false;
   bool FSilencePending = false;
   TJoinOutcome FOutcome;

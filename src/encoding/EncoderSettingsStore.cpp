@@ -90,4 +90,3 @@ void TEncodingHelpers::WriteEncoderSettings(TCWRegistryUnit &AReg, const TEncode
   Int("MP4_VBRQuality", ASettings.MP4.VBRQuality);
   Int("M4A_VBRQuality", ASettings.M4A.VBRQuality);
 }
-

@@ -6,12 +6,16 @@
 
 namespace {
 
-const std::array<QString, eswCount> DefaultWords = {
-    QStringLiteral("Variable bitrate"),         QStringLiteral("Constant bitrate"),
-    QStringLiteral("normalize volume (track)"), QStringLiteral("normalize volume (album)"),
-    QStringLiteral("Fast mode"),                QStringLiteral("High quality"),
-    QStringLiteral("channels"),                 QStringLiteral("quality"),
-    QStringLiteral("Compression"),              QStringLiteral("normalize volume")};
+const std::array<QString, eswCount> DefaultWords = {QStringLiteral("Variable bitrate"),
+                                                    QStringLiteral("Constant bitrate"),
+                                                    QStringLiteral("normalize volume (track)"),
+                                                    QStringLiteral("normalize volume (album)"),
+                                                    QStringLiteral("Fast mode"),
+                                                    QStringLiteral("High quality"),
+                                                    QStringLiteral("channels"),
+                                                    QStringLiteral("quality"),
+                                                    QStringLiteral("Compression"),
+                                                    QStringLiteral("normalize volume")};
 
 // Picks the entry for an index, or AElse for any index outside the table.
 template <typename T, size_t N> T Pick(const T (&ATable)[N], int AIndex, T AElse) {
@@ -51,19 +55,44 @@ void TEncodingHelpers::ResetEncoderSettingsWords() { EncoderSettingsWords = Defa
 
 void TEncodingHelpers::GetFileExtByType(TEncoderMode AType, QString &AResult) {
   switch (AType) {
-  case TEncoderMode::emUnknown: return;
-  case TEncoderMode::emToWAVE: AResult = QStringLiteral(".wav"); return;
-  case TEncoderMode::emToMP3: AResult = QStringLiteral(".mp3"); return;
-  case TEncoderMode::emToFLAC: AResult = QStringLiteral(".flac"); return;
-  case TEncoderMode::emToOgg: AResult = QStringLiteral(".ogg"); return;
-  case TEncoderMode::emToMPC: AResult = QStringLiteral(".mpc"); return;
-  case TEncoderMode::emToWAVPack: AResult = QStringLiteral(".wv"); return;
-  case TEncoderMode::emToWMA: AResult = QStringLiteral(".wma"); return;
-  case TEncoderMode::emToAAC: AResult = QStringLiteral(".aac"); return;
-  case TEncoderMode::emToMP4: AResult = QStringLiteral(".mp4"); return;
-  case TEncoderMode::emToM4A: AResult = QStringLiteral(".m4a"); return;
-  case TEncoderMode::emToMP3Copy: AResult = QStringLiteral(".mp3"); return;
-  case TEncoderMode::emToM4ACopy: AResult = QStringLiteral(".m4a"); return;
+  case TEncoderMode::emUnknown:
+    return;
+  case TEncoderMode::emToWAVE:
+    AResult = QStringLiteral(".wav");
+    return;
+  case TEncoderMode::emToMP3:
+    AResult = QStringLiteral(".mp3");
+    return;
+  case TEncoderMode::emToFLAC:
+    AResult = QStringLiteral(".flac");
+    return;
+  case TEncoderMode::emToOgg:
+    AResult = QStringLiteral(".ogg");
+    return;
+  case TEncoderMode::emToMPC:
+    AResult = QStringLiteral(".mpc");
+    return;
+  case TEncoderMode::emToWAVPack:
+    AResult = QStringLiteral(".wv");
+    return;
+  case TEncoderMode::emToWMA:
+    AResult = QStringLiteral(".wma");
+    return;
+  case TEncoderMode::emToAAC:
+    AResult = QStringLiteral(".aac");
+    return;
+  case TEncoderMode::emToMP4:
+    AResult = QStringLiteral(".mp4");
+    return;
+  case TEncoderMode::emToM4A:
+    AResult = QStringLiteral(".m4a");
+    return;
+  case TEncoderMode::emToMP3Copy:
+    AResult = QStringLiteral(".mp3");
+    return;
+  case TEncoderMode::emToM4ACopy:
+    AResult = QStringLiteral(".m4a");
+    return;
   }
 }
 
@@ -75,16 +104,20 @@ QString TEncodingHelpers::DisplayName(TEncoderMode AType) {
 
 QString TEncodingHelpers::CommandName(TEncoderMode AType) {
   switch (AType) {
-  case TEncoderMode::emToMP3Copy: return QStringLiteral("mp3-copy");
-  case TEncoderMode::emToM4ACopy: return QStringLiteral("m4a-copy");
-  default: return {};
+  case TEncoderMode::emToMP3Copy:
+    return QStringLiteral("mp3-copy");
+  case TEncoderMode::emToM4ACopy:
+    return QStringLiteral("m4a-copy");
+  default:
+    return {};
   }
 }
 
-TEncoderBitrateMode TEncodingHelpers::GetActiveBitrateMode(
-    TEncoderMode AEncoderMode, const TMP3EncodeParams &AMP3Settings, const TOggEncodeParams &,
-    const TMPCEncodeParams &AMPCSettings, const TWMAEncodeParams &AWMASettings, const TAACEncodeParams &AAACSettings,
-    const TAACEncodeParams &AMP4Settings, const TAACEncodeParams &AM4ASettings) {
+TEncoderBitrateMode
+TEncodingHelpers::GetActiveBitrateMode(TEncoderMode AEncoderMode, const TMP3EncodeParams &AMP3Settings,
+                                       const TOggEncodeParams &, const TMPCEncodeParams &AMPCSettings,
+                                       const TWMAEncodeParams &AWMASettings, const TAACEncodeParams &AAACSettings,
+                                       const TAACEncodeParams &AMP4Settings, const TAACEncodeParams &AM4ASettings) {
   const auto CustomOrVBR = [](const QString &ACustom) {
     return ACustom.isEmpty() ? TEncoderBitrateMode::tbmVBR : TEncoderBitrateMode::tbmCustom;
   };
@@ -93,43 +126,60 @@ TEncoderBitrateMode TEncodingHelpers::GetActiveBitrateMode(
     if (!AMP3Settings.CustomLameParams.isEmpty())
       return TEncoderBitrateMode::tbmCustom;
     return AMP3Settings.EncodeInCBR ? TEncoderBitrateMode::tbmCBR : TEncoderBitrateMode::tbmVBR;
-  case TEncoderMode::emToOgg: return TEncoderBitrateMode::tbmVBR;
-  case TEncoderMode::emToMPC: return CustomOrVBR(AMPCSettings.CustomString);
-  case TEncoderMode::emToAAC: return CustomOrVBR(AAACSettings.CustomString);
-  case TEncoderMode::emToMP4: return CustomOrVBR(AMP4Settings.CustomString);
-  case TEncoderMode::emToM4A: return CustomOrVBR(AM4ASettings.CustomString);
-  case TEncoderMode::emToWMA: return AWMASettings.IsCBR ? TEncoderBitrateMode::tbmCBR : TEncoderBitrateMode::tbmVBR;
+  case TEncoderMode::emToOgg:
+    return TEncoderBitrateMode::tbmVBR;
+  case TEncoderMode::emToMPC:
+    return CustomOrVBR(AMPCSettings.CustomString);
+  case TEncoderMode::emToAAC:
+    return CustomOrVBR(AAACSettings.CustomString);
+  case TEncoderMode::emToMP4:
+    return CustomOrVBR(AMP4Settings.CustomString);
+  case TEncoderMode::emToM4A:
+    return CustomOrVBR(AM4ASettings.CustomString);
+  case TEncoderMode::emToWMA:
+    return AWMASettings.IsCBR ? TEncoderBitrateMode::tbmCBR : TEncoderBitrateMode::tbmVBR;
   case TEncoderMode::emToMP3Copy:
-  case TEncoderMode::emToM4ACopy: return TEncoderBitrateMode::tbmUndefined;
+  case TEncoderMode::emToM4ACopy:
+    return TEncoderBitrateMode::tbmUndefined;
   case TEncoderMode::emUnknown:
   case TEncoderMode::emToWAVE:
   case TEncoderMode::emToFLAC:
-  case TEncoderMode::emToWAVPack: break;
+  case TEncoderMode::emToWAVPack:
+    break;
   }
   return TEncoderBitrateMode::tbmCBR;
 }
 
-int TEncodingHelpers::GetActiveEncodingBitrate(TEncoderMode AEncoderMode, const TMP3EncodeParams &AMP3Settings,
-                                               const TOggEncodeParams &AOggSettings,
-                                               const TMPCEncodeParams &AMPCSettings,
-                                               const TWMAEncodeParams &AWMASettings,
-                                               const TAACEncodeParams &AAACSettings,
-                                               const TAACEncodeParams &AMP4Settings,
-                                               const TAACEncodeParams &AM4ASettings) {
+int TEncodingHelpers::GetActiveEncodingBitrate(
+    TEncoderMode AEncoderMode, const TMP3EncodeParams &AMP3Settings, const TOggEncodeParams &AOggSettings,
+    const TMPCEncodeParams &AMPCSettings, const TWMAEncodeParams &AWMASettings, const TAACEncodeParams &AAACSettings,
+    const TAACEncodeParams &AMP4Settings, const TAACEncodeParams &AM4ASettings) {
   switch (AEncoderMode) {
-  case TEncoderMode::emToWAVE: return 1411;
-  case TEncoderMode::emToFLAC: return 900;
-  case TEncoderMode::emToWAVPack: return 700;
-  case TEncoderMode::emToMP3: return GetMP3Bitrate(AMP3Settings);
-  case TEncoderMode::emToOgg: return GetOggBitrate(AOggSettings);
-  case TEncoderMode::emToMPC: return GetMPCBitrate(AMPCSettings);
-  case TEncoderMode::emToWMA: return GetWMABitrate(AWMASettings);
-  case TEncoderMode::emToAAC: return GetAACBitrate(AAACSettings);
-  case TEncoderMode::emToMP4: return GetAACBitrate(AMP4Settings);
-  case TEncoderMode::emToM4A: return GetAACBitrate(AM4ASettings);
+  case TEncoderMode::emToWAVE:
+    return 1411;
+  case TEncoderMode::emToFLAC:
+    return 900;
+  case TEncoderMode::emToWAVPack:
+    return 700;
+  case TEncoderMode::emToMP3:
+    return GetMP3Bitrate(AMP3Settings);
+  case TEncoderMode::emToOgg:
+    return GetOggBitrate(AOggSettings);
+  case TEncoderMode::emToMPC:
+    return GetMPCBitrate(AMPCSettings);
+  case TEncoderMode::emToWMA:
+    return GetWMABitrate(AWMASettings);
+  case TEncoderMode::emToAAC:
+    return GetAACBitrate(AAACSettings);
+  case TEncoderMode::emToMP4:
+    return GetAACBitrate(AMP4Settings);
+  case TEncoderMode::emToM4A:
+    return GetAACBitrate(AM4ASettings);
   case TEncoderMode::emToMP3Copy:
-  case TEncoderMode::emToM4ACopy: return 0; // the sources'
-  case TEncoderMode::emUnknown: break;
+  case TEncoderMode::emToM4ACopy:
+    return 0; // the sources'
+  case TEncoderMode::emUnknown:
+    break;
   }
   return 128;
 }
@@ -213,10 +263,9 @@ QString TEncodingHelpers::WAVPackSettingsToText(const TWAVPackEncodeParams &ASet
 QString TEncodingHelpers::AACSettingsToText(const TAACEncodeParams &ASettings) {
   if (!ASettings.CustomString.isEmpty())
     return Custom(ASettings.CustomString);
-  return QStringLiteral("%1 kbps")
-      .arg(PickText({"~25-35", "~65-75", "~120-145", "~175-205", "~200-230", "~220-250", "~235-270", "~250-285",
-                     "~260-300", "~275-310", "~285-320"},
-                    ASettings.VBRQuality));
+  return QStringLiteral("%1 kbps").arg(PickText({"~25-35", "~65-75", "~120-145", "~175-205", "~200-230", "~220-250",
+                                                 "~235-270", "~250-285", "~260-300", "~275-310", "~285-320"},
+                                                ASettings.VBRQuality));
 }
 
 QString TEncodingHelpers::WMASettingsToText(const TWMAEncodeParams &ASettings) {
@@ -239,19 +288,32 @@ QString TEncodingHelpers::WMAChannelsToText(int AChannels) {
 
 QString TEncodingHelpers::SettingsToText(TEncoderMode AMode, const TEncoderSettings &ASettings) {
   switch (AMode) {
-  case TEncoderMode::emToWAVE: return QStringLiteral("Wave");
-  case TEncoderMode::emToMP3: return MP3SettingsToText(ASettings.MP3);
-  case TEncoderMode::emToFLAC: return FLACSettingsToText(ASettings.FLAC);
-  case TEncoderMode::emToOgg: return OggSettingsToText(ASettings.Ogg);
-  case TEncoderMode::emToMPC: return MPCSettingsToText(ASettings.MPC);
-  case TEncoderMode::emToWAVPack: return WAVPackSettingsToText(ASettings.WAVPack);
-  case TEncoderMode::emToWMA: return WMASettingsToText(ASettings.WMA);
-  case TEncoderMode::emToAAC: return AACSettingsToText(ASettings.AAC);
-  case TEncoderMode::emToMP4: return AACSettingsToText(ASettings.MP4);
-  case TEncoderMode::emToM4A: return AACSettingsToText(ASettings.M4A);
-  case TEncoderMode::emToMP3Copy: return QStringLiteral("the sources' frames copied");
-  case TEncoderMode::emToM4ACopy: return QStringLiteral("the sources' packets copied");
-  case TEncoderMode::emUnknown: break;
+  case TEncoderMode::emToWAVE:
+    return QStringLiteral("Wave");
+  case TEncoderMode::emToMP3:
+    return MP3SettingsToText(ASettings.MP3);
+  case TEncoderMode::emToFLAC:
+    return FLACSettingsToText(ASettings.FLAC);
+  case TEncoderMode::emToOgg:
+    return OggSettingsToText(ASettings.Ogg);
+  case TEncoderMode::emToMPC:
+    return MPCSettingsToText(ASettings.MPC);
+  case TEncoderMode::emToWAVPack:
+    return WAVPackSettingsToText(ASettings.WAVPack);
+  case TEncoderMode::emToWMA:
+    return WMASettingsToText(ASettings.WMA);
+  case TEncoderMode::emToAAC:
+    return AACSettingsToText(ASettings.AAC);
+  case TEncoderMode::emToMP4:
+    return AACSettingsToText(ASettings.MP4);
+  case TEncoderMode::emToM4A:
+    return AACSettingsToText(ASettings.M4A);
+  case TEncoderMode::emToMP3Copy:
+    return QStringLiteral("the sources' frames copied");
+  case TEncoderMode::emToM4ACopy:
+    return QStringLiteral("the sources' packets copied");
+  case TEncoderMode::emUnknown:
+    break;
   }
   return {};
 }
@@ -298,9 +360,11 @@ QString TEncodingHelpers::BuildEncoderString(const TEncodeParams &AParams, const
   switch (AParams.EncoderMode) {
   case TEncoderMode::emUnknown:
   case TEncoderMode::emToMP3Copy:
-  case TEncoderMode::emToM4ACopy: return {};
+  case TEncoderMode::emToM4ACopy:
+    return {};
   case TEncoderMode::emToWAVE:
-  case TEncoderMode::emToWMA: return ADestination;
+  case TEncoderMode::emToWMA:
+    return ADestination;
   case TEncoderMode::emToMP3: {
     const TMP3EncodeParams &P = AParams.MP3EncodeParams;
     return Line(P.LameLocation, P.CustomLameParams.isEmpty() ? P.LamePreset : P.CustomLameParams,
@@ -328,9 +392,12 @@ QString TEncodingHelpers::BuildEncoderString(const TEncodeParams &AParams, const
     const TWAVPackEncodeParams &P = AParams.WAVPackEncodeParams;
     return Line(P.WAVPackLocation, P.CustomString.isEmpty() ? GetWAVPackSwitches(P) : P.CustomString, D);
   }
-  case TEncoderMode::emToAAC: return AAC(AParams.AACEncodeParams, QStringLiteral("-o "));
-  case TEncoderMode::emToMP4: return AAC(AParams.MP4EncodeParams, QStringLiteral("-w -o "));
-  case TEncoderMode::emToM4A: return AAC(AParams.M4AEncodeParams, QStringLiteral("-w -o "));
+  case TEncoderMode::emToAAC:
+    return AAC(AParams.AACEncodeParams, QStringLiteral("-o "));
+  case TEncoderMode::emToMP4:
+    return AAC(AParams.MP4EncodeParams, QStringLiteral("-w -o "));
+  case TEncoderMode::emToM4A:
+    return AAC(AParams.M4AEncodeParams, QStringLiteral("-w -o "));
   }
   return {};
 }
@@ -341,12 +408,16 @@ QString TEncodingHelpers::TrackGainCommand(const TEncodeParams &AParams, const Q
     Q.chop(1);
   Q = Quoted(Q);
   switch (AParams.EncoderMode) {
-  case TEncoderMode::emToMP3: return AParams.MP3EncodeParams.MP3GainPath + QStringLiteral(" /r /c ") + Q;
+  case TEncoderMode::emToMP3:
+    return AParams.MP3EncodeParams.MP3GainPath + QStringLiteral(" /r /c ") + Q;
   case TEncoderMode::emToFLAC:
     return AParams.FLACEncodeParams.MetaFlacPath + QStringLiteral(" --add-replay-gain ") + Q;
-  case TEncoderMode::emToOgg: return AParams.OggEncodeParams.VorbisGainPath + QLatin1Char(' ') + Q;
-  case TEncoderMode::emToWAVPack: return AParams.WAVPackEncodeParams.WVPackGainPath + QLatin1Char(' ') + Q;
-  default: break;
+  case TEncoderMode::emToOgg:
+    return AParams.OggEncodeParams.VorbisGainPath + QLatin1Char(' ') + Q;
+  case TEncoderMode::emToWAVPack:
+    return AParams.WAVPackEncodeParams.WVPackGainPath + QLatin1Char(' ') + Q;
+  default:
+    break;
   }
   return {};
 }
@@ -359,7 +430,8 @@ QString TEncodingHelpers::AlbumGainCommand(const TEncodeParams &AParams, const Q
     return AParams.OggEncodeParams.VorbisGainPath + QStringLiteral(" -a ") + AFolder + QStringLiteral("*.ogg");
   case TEncoderMode::emToWAVPack:
     return AParams.WAVPackEncodeParams.WVPackGainPath + QStringLiteral(" -a ") + AFolder + QStringLiteral("*.wv");
-  default: break;
+  default:
+    break;
   }
   return {};
 }
@@ -411,11 +483,10 @@ TEncodeParams TEncodingHelpers::FillJoinParams(const TEncoderSettings &ASettings
 
 namespace {
 // The main window's format list is alphabetical.
-const TEncoderMode ListModes[] = {TEncoderMode::emToAAC,  TEncoderMode::emToFLAC,   TEncoderMode::emToM4A,
-                                  TEncoderMode::emToMP3,  TEncoderMode::emToMP4,    TEncoderMode::emToMPC,
-                                  TEncoderMode::emToOgg,  TEncoderMode::emToWAVE,   TEncoderMode::emToWAVPack,
-                                  TEncoderMode::emToWMA,  TEncoderMode::emToMP3Copy,
-                                  TEncoderMode::emToM4ACopy};
+const TEncoderMode ListModes[] = {TEncoderMode::emToAAC, TEncoderMode::emToFLAC,    TEncoderMode::emToM4A,
+                                  TEncoderMode::emToMP3, TEncoderMode::emToMP4,     TEncoderMode::emToMPC,
+                                  TEncoderMode::emToOgg, TEncoderMode::emToWAVE,    TEncoderMode::emToWAVPack,
+                                  TEncoderMode::emToWMA, TEncoderMode::emToMP3Copy, TEncoderMode::emToM4ACopy};
 } // namespace
 
 int TEncodingHelpers::ListCount() { return int(std::size(ListModes)); }

@@ -28,13 +28,7 @@ enum class TEncoderMode : quint8 {
 };
 
 // The phase a pipeline reports with its progress.
-enum class TEncoderOperation : quint8 {
-  eoUndefined,
-  eoTranscoding,
-  eoNormalizing,
-  eoTranscodingTags,
-  eoApplyTags
-};
+enum class TEncoderOperation : quint8 { eoUndefined, eoTranscoding, eoNormalizing, eoTranscodingTags, eoApplyTags };
 
 enum class TEncoderBitrateMode : quint8 { tbmUndefined, tbmCBR, tbmVBR, tbmCustom };
 
@@ -220,13 +214,11 @@ public:
   // Every output format, in the main window's list order.
   static int ListCount();
 
-  static TEncoderBitrateMode GetActiveBitrateMode(TEncoderMode AEncoderMode, const TMP3EncodeParams &AMP3Settings,
-                                                  const TOggEncodeParams &AOggSettings,
-                                                  const TMPCEncodeParams &AMPCSettings,
-                                                  const TWMAEncodeParams &AWMASettings,
-                                                  const TAACEncodeParams &AAACSettings,
-                                                  const TAACEncodeParams &AMP4Settings,
-                                                  const TAACEncodeParams &AM4ASettings);
+  static TEncoderBitrateMode
+  GetActiveBitrateMode(TEncoderMode AEncoderMode, const TMP3EncodeParams &AMP3Settings,
+                       const TOggEncodeParams &AOggSettings, const TMPCEncodeParams &AMPCSettings,
+                       const TWMAEncodeParams &AWMASettings, const TAACEncodeParams &AAACSettings,
+                       const TAACEncodeParams &AMP4Settings, const TAACEncodeParams &AM4ASettings);
   static int GetActiveEncodingBitrate(TEncoderMode AEncoderMode, const TMP3EncodeParams &AMP3Settings,
                                       const TOggEncodeParams &AOggSettings, const TMPCEncodeParams &AMPCSettings,
                                       const TWMAEncodeParams &AWMASettings, const TAACEncodeParams &AAACSettings,

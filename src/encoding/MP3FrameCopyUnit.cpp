@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -213,8 +215,7 @@ bool TMP3FrameCopy::ScanSource(const QString &AFilename, const TMP3CopyFormat &A
   TMPEGBlockReader Reader(File);
   const TMPEGFrameData &Ref = AFormat.Header;
   const int CrcBytes = Ref.ProtectionBit ? 2 : 0;
-  qint64 Reservoir = 0;                   // main data bytes of the frames copied so far
-  std::vector<std::pair<int, int>> Reach; // main_data_begin and main data bytes of each frame
+  qint64 Reservoir = 0; // main data bytes of the frames copied so far
   bool First = true;
   qint64 Pos = Start;
   qint64 LastEnd = -1; // where the last frame taken ended
@@ -284,22 +285,21 @@ bool TMP3FrameCopy::ScanSource(const QString &AFilename, const TMP3CopyFormat &A
       if (Frame.Silenced)
         ++ASource.SilencedFrames;
       Reservoir += Payload;
-      Reach.resize(ASource.Frames.size());
-      Reach.emplace_back(Back, Payload);
     }
+    if (ASource.Frames.empty())
+      ASource.Frames.reserve(size_t((End - Pos) / std::max<qint64>(24, Length / 2) + 16));
     ASource.Frames.push_back(Frame);
     Pos += Length;
     LastEnd = Pos;
   }
   // Main data starts never move backwards: a silenced frame keeps exactly the bytes from where
   // the next frame's main data starts (which lie in this source, or that frame is silenced too).
-  Reach.resize(ASource.Frames.size());
   int Needed = 0; // bytes before the next frame's main data that it reaches back
   for (size_t I = ASource.Frames.size(); I-- > 0;) {
     TMP3CopySource::TFrame &F = ASource.Frames[I];
     if (F.Silenced)
-      F.MainDataBegin = quint16(std::max(0, Needed - Reach[I].second));
-    Needed = F.Silenced ? F.MainDataBegin : Reach[I].first;
+      F.MainDataBegin = quint16(std::max(0, Needed - int(F.MainData)));
+    Needed = F.MainDataBegin;
   }
   if (ASource.Frames.empty()) {
     if (AError)
@@ -370,6 +370,13 @@ int TMP3SeamMaker::EncodeBitrate(const TMP3CopyFormat &AFormat) {
   if (AFormat.Header.VersionID == 3)
     return 224;
   return AFormat.SampleRate >= 16000 ? 96 : 64;
+}
+
+int TMP3SeamMaker::SafeEnd(const TMP3CopySource &A, int ASamplesPerFrame) {
+  if (ASamplesPerFrame <= 0)
+    return 0;
+  const int Made = int(TMP3FrameCopy::AudioEnd(A, ASamplesPerFrame) / ASamplesPerFrame) - 1;
+  return std::max(0, std::min(Made, int(A.Frames.size()) - TMP3FrameCopy::DroppableTail(A, ASamplesPerFrame)));
 }
 
 bool TMP3SeamMaker::Pack(std::vector<QByteArray> &AFrames, const QByteArray &ATail) {
@@ -443,7 +450,8 @@ bool TMP3SeamMaker::Pack(std::vector<QByteArray> &AFrames, const QByteArray &ATa
 }
 
 TMP3Seam TMP3SeamMaker::Make(const TMP3CopyFormat &AFormat, const QString &AFileA, const TMP3CopySource &A, int AFirstA,
-                             qint64 AOffsetA, const QString &AFileB, const TMP3CopySource &B, qint64 ASilence) {
+                             qint64 AOffsetA, const QString &AFileB, const TMP3CopySource &B, qint64 ASilence,
+                             TMP3SeamEncoder *AEncoder) {
   const int Spf = AFormat.SamplesPerFrame;
   const int NA = int(A.Frames.size()), NB = int(B.Frames.size());
   // Frames copied as they are: the first source's padding frames go, silent frames between.
@@ -457,122 +465,170 @@ TMP3Seam TMP3SeamMaker::Make(const TMP3CopyFormat &AFormat, const QString &AFile
   };
   if (AFormat.Header.LayerID != 1)
     return Plain(QStringLiteral("layers I and II have no encoder gaps"));
-  if (Spf <= 0 || !TMP3SeamCodec::CanEncode())
+  std::unique_ptr<TMP3SeamEncoder> Own;
+  if (!AEncoder) {
+    Own = std::make_unique<TMP3SeamEncoder>(AFormat.SampleRate, AFormat.Channels, EncodeBitrate(AFormat));
+    AEncoder = Own.get();
+  }
+  if (Spf <= 0 || !AEncoder->IsOpen() || AEncoder->FrameSize() != Spf || AEncoder->SamplesIn() % Spf != 0)
     return Plain(QStringLiteral("no MP3 encoder"));
   const qint64 StartA = TMP3FrameCopy::AudioStart(A), EndA = TMP3FrameCopy::AudioEnd(A, Spf);
   const qint64 StartB = TMP3FrameCopy::AudioStart(B);
   const int Channels = AFormat.Channels;
 
-  int Delay = 1105; // LAME's; the encoder says its own
-  for (int Attempt = 0; Attempt < 2; ++Attempt) {
-    // The encoder's first frames only lead in: its output from frame T0 on is the audio from
-    // L samples after its input starts.
-    const int T0 = (Delay + Spf - 1) / Spf + 1;
-    const qint64 L = qint64(T0) * Spf - Delay;
-    // A's last two frames or so (whatever holds its padding) and B's first ones (its delay)
-    // are made over again; each kept frame borders audio on both sides.
-    const int KA = int(EndA / Spf) - 1;
-    if (KA < AFirstA || qint64(KA) * Spf - L - Spf < StartA)
-      return Plain(QStringLiteral("the file before the seam is too short"));
-    const int FB = int((StartB + Spf - 1) / Spf) + 1;
-    if (FB + 2 > NB)
-      return Plain(QStringLiteral("the file after the seam is too short"));
-    const qint64 R0 = AOffsetA + qint64(KA) * Spf;
-    const qint64 EA = AOffsetA + EndA;
-    // B's frames stay on frame boundaries: its audio starts within a frame of where A's ends
-    // (plus the silence), rather early (crossfaded) than with a gap, unless silence is asked for.
-    const qint64 Want = EA + ASilence - StartB;
-    const qint64 OffB = ASilence > 0 ? FloorTo(Want + Spf / 2, Spf) : FloorTo(Want, Spf);
-    const qint64 BStartJ = OffB + StartB;
-    const qint64 R1 = OffB + qint64(FB) * Spf;
-    const qint64 Frames = (R1 - R0) / Spf;
-    if (Frames < 1 || BStartJ < R0)
-      return Plain(QStringLiteral("the sources are too short"));
+  // The encoder's first frames for a seam only lead in: from frame T0 of what it makes for it
+  // on, its output is the audio from L samples after the input for the seam starts.
+  const int Delay = AEncoder->Delay();
+  const int T0 = (Delay + Spf - 1) / Spf + 1;
+  const qint64 L = qint64(T0) * Spf - Delay;
+  // A's last two frames or so (whatever holds its padding) and B's first ones (its delay) are
+  // made over again; each kept frame borders audio on both sides.
+  const int KA = int(EndA / Spf) - 1;
+  if (KA < AFirstA || qint64(KA) * Spf - L - Spf < StartA)
+    return Plain(QStringLiteral("the file before the seam is too short"));
+  const int FB = int((StartB + Spf - 1) / Spf) + 1;
+  if (FB + 2 > NB)
+    return Plain(QStringLiteral("the file after the seam is too short"));
+  const qint64 R0 = AOffsetA + qint64(KA) * Spf;
+  const qint64 EA = AOffsetA + EndA;
+  // B's frames stay on frame boundaries: its audio starts within a frame of where A's ends (plus
+  // the silence), rather early (crossfaded) than with a gap, unless silence is asked for.
+  const qint64 Want = EA + ASilence - StartB;
+  const qint64 OffB = ASilence > 0 ? FloorTo(Want + Spf / 2, Spf) : FloorTo(Want, Spf);
+  const qint64 BStartJ = OffB + StartB;
+  const qint64 R1 = OffB + qint64(FB) * Spf;
+  const qint64 Frames = (R1 - R0) / Spf;
+  if (Frames < 1 || BStartJ < R0)
+    return Plain(QStringLiteral("the sources are too short"));
 
-    // Decoded A from a few frames before the encoder's lead-in (the decoder needs the bit
-    // reservoir and the overlap of the frame before), and B's first frames.
-    const qint64 From = qint64(KA) * Spf - L;
-    // The frame before the first one used must decode whole: its own main data and the
-    // reservoir it reaches back into (511 bytes at most) come first.
-    const int FirstUsed = int(From / Spf);
-    int SA = FirstUsed;
-    qint64 Bytes = 0;
-    while (SA > 0 && (FirstUsed - SA < 2 || Bytes < 1100) && FirstUsed - SA < 24)
-      Bytes += A.Frames[size_t(--SA)].MainData;
-    const int EndBFrames = std::min(NB, FB + 3);
-    std::vector<QByteArray> FramesA, FramesB;
-    if (!ReadFrames(AFileA, A, SA, NA, FramesA) || !ReadFrames(AFileB, B, 0, EndBFrames, FramesB))
-      return Plain(QStringLiteral("a source could not be read again"));
-    std::vector<float> PcmA, PcmB;
-    QString Error;
-    if (!TMP3SeamCodec::Decode(FramesA, Channels, Spf, PcmA, &Error) ||
-        !TMP3SeamCodec::Decode(FramesB, Channels, Spf, PcmB, &Error))
-      return Plain(Error);
+  // Decoded A from a few frames before the encoder's lead-in, and B's first frames.
+  const qint64 From = qint64(KA) * Spf - L;
+  // The frame before the first one used must decode whole: its own main data and the reservoir
+  // it reaches back into (511 bytes at most) come first.
+  const int FirstUsed = int(From / Spf);
+  int SA = FirstUsed;
+  qint64 Bytes = 0;
+  while (SA > 0 && (FirstUsed - SA < 2 || Bytes < 1100) && FirstUsed - SA < 24)
+    Bytes += A.Frames[size_t(--SA)].MainData;
+  const int EndBFrames = std::min(NB, FB + 3);
+  std::vector<QByteArray> FramesA, FramesB;
+  if (!ReadFrames(AFileA, A, SA, NA, FramesA) || !ReadFrames(AFileB, B, 0, EndBFrames, FramesB))
+    return Plain(QStringLiteral("a source could not be read again"));
+  std::vector<float> PcmA, PcmB;
+  QString Error;
+  if (!TMP3SeamCodec::Decode(FramesA, Channels, Spf, PcmA, &Error) ||
+      !TMP3SeamCodec::Decode(FramesB, Channels, Spf, PcmB, &Error))
+    return Plain(Error);
 
-    // What the seam's frames are to play, from L samples before R0 to two frames after R1
-    // (the encoder looks ahead).
-    const qint64 S0 = R0 - L, S1 = R1 + 2 * qint64(Spf);
-    const qint64 AFromJ = AOffsetA + qint64(SA) * Spf;
-    const qint64 Overlap = std::max<qint64>(0, EA - BStartJ);
-    std::vector<float> Pcm(size_t(S1 - S0) * size_t(Channels), 0.0f);
-    for (qint64 J = S0; J < S1; ++J) {
-      const bool InA = J < EA, InB = J >= BStartJ;
-      const qint64 IA = J - AFromJ, IB = J - OffB;
-      for (int C = 0; C < Channels; ++C) {
-        const float VA = InA ? PcmA[size_t(IA) * size_t(Channels) + size_t(C)] : 0.0f;
-        const float VB = InB ? PcmB[size_t(IB) * size_t(Channels) + size_t(C)] : 0.0f;
-        float V = InA ? VA : VB;
-        if (InA && InB) {
-          const float W = float(double(J - BStartJ) + 0.5) / float(Overlap);
-          V = VA * (1.0f - W) + VB * W;
-        }
-        Pcm[size_t(J - S0) * size_t(Channels) + size_t(C)] = V;
+  // What the encoder gets: from L samples before R0 to Delay + a frame after R1 (it looks ahead;
+  // a whole number of frames keeps the next seam's input on a frame boundary).
+  const qint64 S0 = R0 - L, S1 = R1 + Delay + Spf;
+  const qint64 AFromJ = AOffsetA + qint64(SA) * Spf;
+  const qint64 Overlap = std::max<qint64>(0, EA - BStartJ);
+  std::vector<float> Pcm(size_t(S1 - S0) * size_t(Channels), 0.0f);
+  const qint64 HaveA = qint64(PcmA.size()) / Channels, HaveB = qint64(PcmB.size()) / Channels;
+  for (qint64 J = S0; J < S1; ++J) {
+    const qint64 IA = J - AFromJ, IB = J - OffB;
+    const bool InA = J < EA && IA >= 0 && IA < HaveA, InB = J >= BStartJ && IB >= 0 && IB < HaveB;
+    for (int C = 0; C < Channels; ++C) {
+      const float VA = InA ? PcmA[size_t(IA) * size_t(Channels) + size_t(C)] : 0.0f;
+      const float VB = InB ? PcmB[size_t(IB) * size_t(Channels) + size_t(C)] : 0.0f;
+      float V = InA ? VA : VB;
+      if (InA && InB) {
+        const float W = float(double(J - BStartJ) + 0.5) / float(Overlap);
+        V = VA * (1.0f - W) + VB * W;
       }
+      Pcm[size_t(J - S0) * size_t(Channels) + size_t(C)] = V;
     }
-    std::vector<QByteArray> Encoded;
-    int Reported = 0;
-    if (!TMP3SeamCodec::Encode(Pcm, AFormat.SampleRate, Channels, EncodeBitrate(AFormat), Encoded, Reported, &Error))
-      return Plain(Error);
-    if (Reported != Delay) {
-      Delay = Reported;
-      continue;
-    }
-    if (qint64(Encoded.size()) < T0 + Frames)
-      return Plain(QStringLiteral("the encoder gave too few frames"));
-    std::vector<QByteArray> Seam(Encoded.begin() + T0, Encoded.begin() + T0 + Frames);
-    for (const QByteArray &F : Seam) {
-      const auto *H = reinterpret_cast<const quint8 *>(F.constData());
-      TMPEGFrameData Header;
-      quint32 Length = 0;
-      if (!FrameAt(H, Header, Length) || !Matches(AFormat.Header, Header) || qsizetype(Length) != F.size())
-        return Plain(QStringLiteral("the encoder made frames of another format"));
-    }
-
-    // B's first kept frames reach back into the main data of the frames before them: those
-    // bytes go at the end of the seam.
-    int Need = 0;
-    qint64 Room = 0;
-    for (int K = FB; K < NB && Room <= 511; ++K) {
-      Need = std::max<int>(Need, int(B.Frames[size_t(K)].MainDataBegin - Room));
-      Room += B.Frames[size_t(K)].MainData;
-    }
-    QByteArray Before;
-    for (int K = 0; K < FB; ++K)
-      Before += MainDataRoom(FramesB[size_t(K)]);
-    if (Need > Before.size())
-      return Plain(QStringLiteral("the next file's bit reservoir reaches before it"));
-    if (!Pack(Seam, Before.right(Need)))
-      return Plain(QStringLiteral("the seam's frames have no room for the bit reservoir"));
-
-    TMP3Seam Result;
-    Result.EndA = KA;
-    Result.FirstB = FB;
-    Result.OffsetB = OffB;
-    Result.Frames = std::move(Seam);
-    Result.Remade = true;
-    return Result;
   }
-  return Plain(QStringLiteral("the encoder's delay changed"));
+  const qint64 First = AEncoder->SamplesIn() / Spf + T0;
+  if (!AEncoder->Feed(Pcm, &Error))
+    return Plain(Error);
+  // The last frames wanted come out once the encoder has looked far enough ahead.
+  const std::vector<float> Quiet(size_t(Spf) * size_t(Channels), 0.0f);
+  for (int More = 0; AEncoder->FramesOut() < First + Frames && More < 4; ++More)
+    if (!AEncoder->Feed(Quiet, &Error))
+      return Plain(Error);
+  std::vector<QByteArray> Seam;
+  for (qint64 N = First; N < First + Frames; ++N)
+    Seam.push_back(AEncoder->Frame(N));
+  AEncoder->Release(First + Frames);
+  for (const QByteArray &F : Seam) {
+    TMPEGFrameData Header;
+    quint32 Length = 0;
+    if (F.size() < 4 || !FrameAt(reinterpret_cast<const quint8 *>(F.constData()), Header, Length) ||
+        !Matches(AFormat.Header, Header) || qsizetype(Length) != F.size())
+      return Plain(QStringLiteral("the encoder made frames of another format"));
+  }
+
+  // B's first kept frames reach back into the main data of the frames before them: those bytes
+  // go at the end of the seam.
+  int Need = 0;
+  qint64 Room = 0;
+  for (int K = FB; K < NB && Room <= 511; ++K) {
+    Need = std::max<int>(Need, int(B.Frames[size_t(K)].MainDataBegin - Room));
+    Room += B.Frames[size_t(K)].MainData;
+  }
+  QByteArray Before;
+  for (int K = 0; K < FB; ++K)
+    Before += MainDataRoom(FramesB[size_t(K)]);
+  if (Need > Before.size())
+    return Plain(QStringLiteral("the next file's bit reservoir reaches before it"));
+  if (!Pack(Seam, Before.right(Need)))
+    return Plain(QStringLiteral("the seam's frames have no room for the bit reservoir"));
+
+  TMP3Seam Result;
+  Result.EndA = KA;
+  Result.FirstB = FB;
+  Result.OffsetB = OffB;
+  Result.Frames = std::move(Seam);
+  Result.Remade = true;
+  return Result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMP3SeamQueue
+
+struct TMP3SeamQueue::TImpl {
+  std::vector<std::promise<TMP3Seam>> Promises;
+  std::vector<std::future<TMP3Seam>> Futures;
+  std::atomic<bool> Stop{false};
+  std::thread Worker;
+};
+
+TMP3SeamQueue::TMP3SeamQueue(const TMP3CopyFormat &AFormat, const QStringList &AFiles,
+                             const std::vector<const TMP3CopySource *> &ASources, qint64 ASilence)
+    : FImpl(std::make_unique<TImpl>()) {
+  const size_t Count = ASources.empty() ? 0 : ASources.size() - 1;
+  FImpl->Promises.resize(Count);
+  for (std::promise<TMP3Seam> &P : FImpl->Promises)
+    FImpl->Futures.push_back(P.get_future());
+  if (Count == 0)
+    return;
+  FImpl->Worker = std::thread([Impl = FImpl.get(), AFormat, AFiles, ASources, ASilence, Count] {
+    // One encoder for every seam (layer III only: the others have no gaps to close).
+    std::unique_ptr<TMP3SeamEncoder> Encoder;
+    if (AFormat.Header.LayerID == 1)
+      Encoder = std::make_unique<TMP3SeamEncoder>(AFormat.SampleRate, AFormat.Channels,
+                                                  TMP3SeamMaker::EncodeBitrate(AFormat));
+    int FirstA = 0;
+    for (size_t K = 0; K < Count && !Impl->Stop; ++K) {
+      TMP3Seam Seam = TMP3SeamMaker::Make(AFormat, AFiles[qsizetype(K)], *ASources[K], FirstA, 0,
+                                          AFiles[qsizetype(K + 1)], *ASources[K + 1], ASilence, Encoder.get());
+      FirstA = Seam.FirstB;
+      Impl->Promises[K].set_value(std::move(Seam));
+    }
+  });
+}
+
+TMP3SeamQueue::~TMP3SeamQueue() {
+  FImpl->Stop = true;
+  if (FImpl->Worker.joinable())
+    FImpl->Worker.join();
+}
+
+TMP3Seam TMP3SeamQueue::Take(size_t AIndex) {
+  return AIndex < FImpl->Futures.size() && FImpl->Futures[AIndex].valid() ? FImpl->Futures[AIndex].get() : TMP3Seam{};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -641,7 +697,7 @@ bool TMP3FrameWriter::Write(const char *AData, qint64 ASize, QString *AError) {
   return false;
 }
 
-void TMP3FrameWriter::CountFrame(const quint8 *AFrame, quint32 ASize) {
+void TMP3FrameWriter::CountFrame(const quint8 *AFrame, quint32 ASize, bool AChecksum) {
   const int Index = (AFrame[2] >> 4) & 15;
   if (FFirstBitrateIndex < 0)
     FFirstBitrateIndex = Index;
@@ -649,7 +705,8 @@ void TMP3FrameWriter::CountFrame(const quint8 *AFrame, quint32 ASize) {
     FConstantBitrate = false;
   FBytes += ASize;
   FFrameEnds.push_back(FBytes);
-  FMusicCrc = TPMKMPEGInfoFrame::CRC16(AFrame, ASize, FMusicCrc);
+  if (AChecksum)
+    FMusicCrc = TPMKMPEGInfoFrame::CRC16(AFrame, ASize, FMusicCrc);
 }
 
 bool TMP3FrameWriter::AppendFrames(const std::vector<QByteArray> &AFrames, QString *AError) {
@@ -671,8 +728,9 @@ bool TMP3FrameWriter::AppendSource(const QString &AFilename, const TMP3CopySourc
   }
   const size_t Count = size_t(std::clamp<qint64>(AEnd, 0, qint64(ASource.Frames.size())));
   const size_t Start = size_t(std::clamp<qint64>(AFirst, 0, qint64(Count)));
-  constexpr qint64 Chunk = 1 << 20;
-  QByteArray Buffer;
+  // Small enough to stay in the processor's cache between the read and the write.
+  constexpr qint64 Chunk = 256 << 10;
+  QByteArray &Buffer = FBuffer;
   size_t I = Start;
   while (I < Count) {
     // A run of frames that follow each other in the file goes in one read and one write.
@@ -684,7 +742,8 @@ bool TMP3FrameWriter::AppendSource(const QString &AFilename, const TMP3CopySourc
       Bytes += ASource.Frames[J].Size;
       ++J;
     }
-    Buffer.resize(Bytes);
+    if (Buffer.size() < Bytes)
+      Buffer.resize(Bytes);
     if (!In.seek(From) || In.read(Buffer.data(), Bytes) != Bytes) {
       if (AError)
         *AError = QStringLiteral("it changed while it was read");
@@ -702,9 +761,10 @@ bool TMP3FrameWriter::AppendSource(const QString &AFilename, const TMP3CopySourc
       }
       if (F.Silenced)
         Silence(B + At, TMPEG::DecodeHeader(B + At), F.MainDataBegin);
-      CountFrame(B + At, F.Size);
+      CountFrame(B + At, F.Size, false);
       At += F.Size;
     }
+    FMusicCrc = TPMKMPEGInfoFrame::CRC16(B, Bytes, FMusicCrc);
     if (!Write(Buffer.constData(), Bytes, AError))
       return false;
     I = J;

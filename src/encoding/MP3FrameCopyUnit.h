@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The stream format every source of a frame-copy join must share.
@@ -91,20 +92,44 @@ struct TMP3Seam {
   QString Why; // why it was not made over again
 };
 
+class TMP3SeamEncoder;
+
 class TMP3SeamMaker {
 public:
   TMP3SeamMaker() = delete;
   // A's frames from AFirstA on are in the stream, its first frame at AOffsetA samples; B
-  // follows after ASilence samples.
+  // follows after ASilence samples. AEncoder (one for all the seams of a join, opened with
+  // EncodeBitrate) is made here when null.
   static TMP3Seam Make(const TMP3CopyFormat &AFormat, const QString &AFileA, const TMP3CopySource &A, int AFirstA,
-                       qint64 AOffsetA, const QString &AFileB, const TMP3CopySource &B, qint64 ASilence);
+                       qint64 AOffsetA, const QString &AFileB, const TMP3CopySource &B, qint64 ASilence,
+                       TMP3SeamEncoder *AEncoder = nullptr);
   // Bit rates the frames of a seam are encoded at (kbit/s) and written with (a header index).
   static int EncodeBitrate(const TMP3CopyFormat &AFormat);
+  // A's frames before this are copied whatever the seam turns out to be.
+  static int SafeEnd(const TMP3CopySource &A, int ASamplesPerFrame);
   static constexpr int RoomBitrateIndex = 14;
   // Lays out AFrames (each a frame with all its main data in itself) again at RoomBitrateIndex,
   // their main data moved back as far as the bit reservoir lets, and ATail at the very end of the
   // last frame's room, where the frame after them looks for the start of its own main data.
   static bool Pack(std::vector<QByteArray> &AFrames, const QByteArray &ATail);
+};
+
+// Makes the seams of a join in order, on a thread of its own, while the frames are copied.
+class TMP3SeamQueue {
+public:
+  // ASources[K] is in AFiles[K]; each stays valid and unchanged while the queue lives.
+  TMP3SeamQueue(const TMP3CopyFormat &AFormat, const QStringList &AFiles,
+                const std::vector<const TMP3CopySource *> &ASources, qint64 ASilence);
+  ~TMP3SeamQueue();
+  TMP3SeamQueue(const TMP3SeamQueue &) = delete;
+  TMP3SeamQueue &operator=(const TMP3SeamQueue &) = delete;
+  // The seam between source AIndex and the next, as if AIndex's first frame started the
+  // stream; waits until it is made.
+  TMP3Seam Take(size_t AIndex);
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
 };
 
 // Writes one joined stream: room for its Xing/Info frame, the sources' frames and silent
@@ -137,7 +162,8 @@ public:
 
 private:
   bool Write(const char *AData, qint64 ASize, QString *AError);
-  void CountFrame(const quint8 *AFrame, quint32 ASize);
+  // AChecksum: add the frame to the music checksum here (a run of frames is added at once).
+  void CountFrame(const quint8 *AFrame, quint32 ASize, bool AChecksum = true);
 
   TMP3CopyFormat FFormat;
   QFile FFile;
@@ -148,4 +174,5 @@ private:
   quint16 FMusicCrc = 0;
   int FFirstBitrateIndex = -1;
   bool FConstantBitrate = true;
+  QByteArray FBuffer; // for the frames on their way from a source
 };

@@ -72,9 +72,8 @@ QString TThrededTagUpdateManager::DumpCallstack(const QString &AFilename, const 
         << QStringLiteral("Exception-class: ") + AException.ClassName << QStringLiteral("<callstack-items>");
   // Without the stack of the place that raised it, the reporting code's own stack is the best
   // there is.
-  const std::vector<TSWCallStackEntry> Stack = AException.CallStack.empty()
-                                                    ? TSWCallStack::Capture(1)
-                                                    : TSWCallStack::Resolve(AException.CallStack);
+  const std::vector<TSWCallStackEntry> Stack =
+      AException.CallStack.empty() ? TSWCallStack::Capture(1) : TSWCallStack::Resolve(AException.CallStack);
   // The exception's own constructor, where the stack was taken, is no part of the story.
   size_t First = 0;
   while (First < Stack.size() && Stack[First].UnitName == QLatin1String("PMKAudioFileErrorUnit.h"))

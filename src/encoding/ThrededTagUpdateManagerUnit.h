@@ -36,9 +36,9 @@ public:
 
   // True when the tags were written; the cache files are then deleted. A failure is logged with
   // a report in the logs folder, or, with AErrorList, added to that list instead.
-  static bool ApplyCachedTags(const QString &AFilename, const QString &AID3v2CacheFile,
-                              const QString &AID3v1CacheFile, const QString &ALyrics3CacheFile, qint32 ADatabaseID,
-                              bool AUseAPE2AndID3v2, bool AIgnoreReadOnly, bool ACopyOriginalTags, bool AVerbose,
+  static bool ApplyCachedTags(const QString &AFilename, const QString &AID3v2CacheFile, const QString &AID3v1CacheFile,
+                              const QString &ALyrics3CacheFile, qint32 ADatabaseID, bool AUseAPE2AndID3v2,
+                              bool AIgnoreReadOnly, bool ACopyOriginalTags, bool AVerbose,
                               std::vector<TSaveErrorItem> *AErrorList = nullptr);
   // The failure report: the file, the exception and its call stack as XML items. With ASave it
   // is also written as "tagexception <date time>.txt" into the logs folder (ASavedAs: its path).

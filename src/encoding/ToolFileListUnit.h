@@ -9,8 +9,8 @@
 // One source of a work list.
 class TFileListItemEx {
 public:
-  QString OldFilename;  // in a pipeline's copy: the file the encoder wrote for this source
-  QString Filename;     // the source path
+  QString OldFilename;   // in a pipeline's copy: the file the encoder wrote for this source
+  QString Filename;      // the source path
   QString CacheFilename; // a GUID naming the item's tag cache files
   int DatabaseID = -1;
   bool Modified = false;
@@ -37,8 +37,8 @@ public:
   void AddFile(const QString &AFilename, int ADBID, bool ACopyOriginal);
   void AddFileEx(const QString &AOldFilename, const QString &AFilename, bool ACopyOriginal, bool AExists,
                  bool AModified, int ADatabaseID, const QString &ACacheName);
-  void InsertItem(const QString &AOldFilename, const QString &AFilename, int AIndex, bool ACopyOriginal,
-                  bool AExists, bool AModified, int ADatabaseID, const QString &ACacheName);
+  void InsertItem(const QString &AOldFilename, const QString &AFilename, int AIndex, bool ACopyOriginal, bool AExists,
+                  bool AModified, int ADatabaseID, const QString &ACacheName);
   void AddItem(std::unique_ptr<TFileListItemEx> AItem);
   void CopyFromItem(const TFileListItemEx &AItem);
   void ClearList();

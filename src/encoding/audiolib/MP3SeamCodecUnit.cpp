@@ -33,8 +33,6 @@ void Interleave(const AVFrame *AFrame, int AChannels, std::vector<float> &APcm) 
 
 } // namespace
 
-bool TMP3SeamCodec::CanEncode() { return avcodec_find_encoder_by_name("libmp3lame") != nullptr; }
-
 bool TMP3SeamCodec::Decode(const std::vector<QByteArray> &AFrames, int AChannels, int ASamplesPerFrame,
                            std::vector<float> &APcm, QString *AError) {
   APcm.clear();
@@ -73,60 +71,85 @@ bool TMP3SeamCodec::Decode(const std::vector<QByteArray> &AFrames, int AChannels
   return true;
 }
 
-bool TMP3SeamCodec::Encode(const std::vector<float> &APcm, int ASampleRate, int AChannels, int ABitrate,
-                           std::vector<QByteArray> &AFrames, int &ADelay, QString *AError) {
-  AFrames.clear();
-  ADelay = 0;
+struct TMP3SeamEncoder::TImpl {
+  TAVCodecContextPtr Codec;
+  TAVFramePtr Frame;
+  TAVPacketPtr Packet;
+  int Channels = 0;
+};
+
+TMP3SeamEncoder::TMP3SeamEncoder(int ASampleRate, int AChannels, int ABitrate) : FImpl(std::make_unique<TImpl>()) {
   QuietLibraryLog();
   const AVCodec *Codec = avcodec_find_encoder_by_name("libmp3lame");
   TAVCodecContextPtr Ctx(Codec ? avcodec_alloc_context3(Codec) : nullptr);
-  if (!Ctx)
-    return Fail(AError, QStringLiteral("no MP3 encoder"));
+  if (!Ctx || AChannels < 1 || AChannels > 2)
+    return;
   Ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
   Ctx->sample_rate = ASampleRate;
   Ctx->bit_rate = qint64(ABitrate) * 1000;
+  // A seam is a few frames at a high bitrate: LAME's faster noise shaping is plenty there.
+  Ctx->compression_level = 7;
   av_channel_layout_default(&Ctx->ch_layout, AChannels);
   Ctx->time_base = AVRational{1, ASampleRate};
   AVDictionary *Opts = nullptr;
   av_dict_set(&Opts, "reservoir", "0", 0);
   const int Opened = avcodec_open2(Ctx.get(), Codec, &Opts);
   av_dict_free(&Opts);
-  if (Opened < 0 || Ctx->frame_size <= 0)
-    return Fail(AError, QStringLiteral("the MP3 encoder could not be opened"));
-  ADelay = Ctx->initial_padding;
-  TAVFramePtr Frame(av_frame_alloc());
-  TAVPacketPtr Packet(av_packet_alloc());
-  if (!Frame || !Packet)
-    return Fail(AError, QStringLiteral("out of memory"));
-  const auto Drain = [&]() {
-    while (avcodec_receive_packet(Ctx.get(), Packet.get()) >= 0) {
-      AFrames.emplace_back(reinterpret_cast<const char *>(Packet->data), Packet->size);
-      av_packet_unref(Packet.get());
-    }
-  };
-  const qint64 Total = qint64(APcm.size()) / AChannels;
+  FImpl->Frame.reset(av_frame_alloc());
+  FImpl->Packet.reset(av_packet_alloc());
+  if (Opened < 0 || Ctx->frame_size <= 0 || !FImpl->Frame || !FImpl->Packet)
+    return;
+  FImpl->Channels = AChannels;
+  FImpl->Codec = std::move(Ctx);
+}
+
+TMP3SeamEncoder::~TMP3SeamEncoder() = default;
+
+bool TMP3SeamEncoder::IsOpen() const { return FImpl->Codec != nullptr; }
+int TMP3SeamEncoder::Delay() const { return FImpl->Codec ? FImpl->Codec->initial_padding : 0; }
+int TMP3SeamEncoder::FrameSize() const { return FImpl->Codec ? FImpl->Codec->frame_size : 0; }
+
+bool TMP3SeamEncoder::Feed(const std::vector<float> &APcm, QString *AError) {
+  if (!IsOpen())
+    return Fail(AError, QStringLiteral("no MP3 encoder"));
+  AVCodecContext *Ctx = FImpl->Codec.get();
+  AVFrame *Frame = FImpl->Frame.get();
+  const int Channels = FImpl->Channels;
+  const qint64 Total = qint64(APcm.size()) / Channels;
+  if (Total % Ctx->frame_size != 0)
+    return Fail(AError, QStringLiteral("not a whole number of frames"));
   for (qint64 At = 0; At < Total; At += Ctx->frame_size) {
-    const int Count = int(std::min<qint64>(Ctx->frame_size, Total - At));
-    Frame->nb_samples = Count;
+    Frame->nb_samples = Ctx->frame_size;
     Frame->format = AV_SAMPLE_FMT_FLTP;
-    Frame->sample_rate = ASampleRate;
+    Frame->sample_rate = Ctx->sample_rate;
     av_channel_layout_copy(&Frame->ch_layout, &Ctx->ch_layout);
-    if (av_frame_get_buffer(Frame.get(), 0) < 0)
+    if (av_frame_get_buffer(Frame, 0) < 0)
       return Fail(AError, QStringLiteral("out of memory"));
-    for (int C = 0; C < AChannels; ++C) {
+    for (int C = 0; C < Channels; ++C) {
       auto *Out = reinterpret_cast<float *>(Frame->extended_data[C]);
-      for (int I = 0; I < Count; ++I)
-        Out[I] = APcm[size_t(At + I) * size_t(AChannels) + size_t(C)];
+      for (int I = 0; I < Ctx->frame_size; ++I)
+        Out[I] = APcm[size_t(At + I) * size_t(Channels) + size_t(C)];
     }
-    Frame->pts = At;
-    const int Sent = avcodec_send_frame(Ctx.get(), Frame.get());
-    av_frame_unref(Frame.get());
+    Frame->pts = FSamplesIn;
+    const int Sent = avcodec_send_frame(Ctx, Frame);
+    av_frame_unref(Frame);
     if (Sent < 0)
       return Fail(AError, QStringLiteral("the MP3 encoder failed"));
-    Drain();
+    FSamplesIn += Ctx->frame_size;
+    while (avcodec_receive_packet(Ctx, FImpl->Packet.get()) >= 0) {
+      FFrames.emplace_back(reinterpret_cast<const char *>(FImpl->Packet->data), FImpl->Packet->size);
+      av_packet_unref(FImpl->Packet.get());
+    }
   }
-  if (avcodec_send_frame(Ctx.get(), nullptr) < 0)
-    return Fail(AError, QStringLiteral("the MP3 encoder failed"));
-  Drain();
   return true;
+}
+
+QByteArray TMP3SeamEncoder::Frame(qint64 AIndex) const {
+  return AIndex >= FFirst && AIndex < FramesOut() ? FFrames[size_t(AIndex - FFirst)] : QByteArray();
+}
+
+void TMP3SeamEncoder::Release(qint64 AIndex) {
+  const qint64 Drop = std::clamp<qint64>(AIndex - FFirst, 0, qint64(FFrames.size()));
+  FFrames.erase(FFrames.begin(), FFrames.begin() + Drop);
+  FFirst += Drop;
 }
