@@ -65,7 +65,8 @@ TEST(M4AEditList, OneEntryPerEditBehindTheTrackHeaderAndTheirSumAsTheDurations) 
   EXPECT_EQ(Field(After, "moov/trak/tkhd", 20, 28), 177438u);
   // The edit list sits right behind the track header; the media data did not move.
   const std::vector<TAtom> List = Atoms(After);
-  EXPECT_EQ(Find(List, "moov/trak/edts")->Offset, Find(List, "moov/trak/tkhd")->Offset + Find(List, "moov/trak/tkhd")->Size);
+  EXPECT_EQ(Find(List, "moov/trak/edts")->Offset,
+            Find(List, "moov/trak/tkhd")->Offset + Find(List, "moov/trak/tkhd")->Size);
   EXPECT_EQ(ChunkOffsets(After), ChunkOffsets(Before));
   EXPECT_EQ(MediaData(After), MediaData(Before));
 
@@ -73,7 +74,8 @@ TEST(M4AEditList, OneEntryPerEditBehindTheTrackHeaderAndTheirSumAsTheDurations) 
   ASSERT_TRUE(TM4AEditList::Write(Name, {{0, 1000}}, &Error)) << Error.toStdString();
   After = ReadFile(Name);
   EXPECT_EQ(Entries(After), (std::vector<TEntry>{{1000, 0}}));
-  EXPECT_EQ(Find(Atoms(After), "moov")->Offset + Find(Atoms(After), "moov")->Size, After.size());
+  const std::vector<TAtom> Again = Atoms(After);
+  EXPECT_EQ(Find(Again, "moov")->Offset + Find(Again, "moov")->Size, After.size());
   EXPECT_EQ(Field(After, "moov/mvhd", 16, 24), 1000u);
 }
 
@@ -88,15 +90,16 @@ TEST(M4AEditList, TimesBeyond32BitsTurnTheListAndTheHeadersIntoVersion1) {
   const QByteArray After = ReadFile(Name);
   using TEntry = std::pair<quint64, qint64>;
   EXPECT_EQ(Entries(After), (std::vector<TEntry>{{Half, 1024}, {Half, qint64(Half) + 2048}}));
+  const std::vector<TAtom> List = Atoms(After);
   for (const char *Header : {"moov/mvhd", "moov/trak/tkhd"}) {
-    const TAtom *A = Find(Atoms(After), Header);
+    const TAtom *A = Find(List, Header);
     ASSERT_TRUE(A);
     EXPECT_EQ(After[A->Offset + A->Header], 1) << Header;
   }
   EXPECT_EQ(Field(After, "moov/mvhd", 16, 24), 2 * Half);
   EXPECT_EQ(Field(After, "moov/trak/tkhd", 20, 28), 2 * Half);
   // The time scale keeps its place in the longer layout.
-  const TAtom *Header = Find(Atoms(After), "moov/mvhd");
+  const TAtom *Header = Find(List, "moov/mvhd");
   EXPECT_EQ(qFromBigEndian<quint32>(After.constData() + Header->Offset + Header->Header + 20), 44100u);
 }
 

@@ -73,8 +73,8 @@ bool TM4AEditList::Rewrite(QIODevice &AFile, const std::vector<TM4AEdit> &AEdits
   if (File.Damaged() || File.Fragmented() || Old->End() != quint64(AFile.size()) ||
       !File.MOOVAtomAppearsAfterMDATAtom())
     return Fail(AError, QStringLiteral("The movie atom is not the file's last atom behind its media data"));
-  const auto Tracks = std::count_if(Movie.Children.begin(), Movie.Children.end(),
-                                    [](const TM4ANode &C) { return C.Name == "trak"; });
+  const auto Tracks =
+      std::count_if(Movie.Children.begin(), Movie.Children.end(), [](const TM4ANode &C) { return C.Name == "trak"; });
   TM4ANode *Track = M4AMovieTree::SoundTrack(Movie);
   if (Tracks != 1 || !Track)
     return Fail(AError, QStringLiteral("The file does not hold exactly one sound track"));
@@ -99,8 +99,8 @@ bool TM4AEditList::Rewrite(QIODevice &AFile, const std::vector<TM4AEdit> &AEdits
     Put(List, 0x10000, 4);
   }
   TM4ANode Edits = Box("edts", {Leaf("elst", List)});
-  const auto Existing = std::find_if(Track->Children.begin(), Track->Children.end(),
-                                 [](const TM4ANode &C) { return C.Name == "edts"; });
+  const auto Existing =
+      std::find_if(Track->Children.begin(), Track->Children.end(), [](const TM4ANode &C) { return C.Name == "edts"; });
   if (Existing != Track->Children.end()) {
     *Existing = std::move(Edits);
   } else {

@@ -14,9 +14,9 @@ class TM4AFile;
 // Rewrites change atoms in the tree and write the movie atom back whole, every size new.
 struct TM4ANode {
   QByteArray Name;
-  QByteArray Body;               // a leaf's bytes behind its header
+  QByteArray Body;                // a leaf's bytes behind its header
   std::vector<TM4ANode> Children; // a container's atoms
-  QByteArray Tail;               // zero bytes behind a container's last atom (an old "udta" ends so)
+  QByteArray Tail;                // zero bytes behind a container's last atom (an old "udta" ends so)
   bool Container = false;
 };
 
