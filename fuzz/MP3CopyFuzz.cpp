@@ -25,9 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
   TMP3CopySource Source;
   if (!TMP3FrameCopy::ReadFormat(Path, Format, nullptr) || !TMP3FrameCopy::ScanSource(Path, Format, Source, nullptr))
     return 0;
+  // The file joined to itself, the seam made over again where it can be.
+  const int N = int(Source.Frames.size());
+  const TMP3Seam Seam = TMP3SeamMaker::Make(Format, Path, Source, 0, 0, Path, Source, 0);
+  if (Seam.EndA < 0 || Seam.EndA > N || Seam.FirstB < 0 || Seam.FirstB > N)
+    std::abort();
   TMP3FrameWriter Writer(Format);
-  if (!Writer.Open(Joined, nullptr) || !Writer.AppendSource(Path, Source, 0, {}, nullptr) ||
-      !Writer.AppendSilence(2, nullptr) ||
+  if (!Writer.Open(Joined, nullptr) || !Writer.AppendSource(Path, Source, 0, Seam.EndA, {}, nullptr) ||
+      !Writer.AppendFrames(Seam.Frames, nullptr) || !Writer.AppendSilence(2, nullptr) ||
+      !Writer.AppendSource(Path, Source, Seam.FirstB, N, {}, nullptr) ||
       !Writer.Finish(Source.HasDelays, Source.EncoderDelay, Source.EndPadding, Source.LAMETag, 0, nullptr))
     return 0;
   QFile Out(Joined);
@@ -46,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
     Pos += Length;
     ++Frames;
   }
-  // The tag frame (layer III only), the source's frames and the two silent ones, and nothing else.
-  if (Pos != Bytes.size() || Frames != (Writer.HasTagFrame() ? 1 : 0) + qint64(Source.Frames.size()) + 2)
+  // The tag frame (layer III only), the source's frames twice but for those the seam replaced,
+  // the seam's and the two silent ones, and nothing else.
+  if (Pos != Bytes.size() ||
+      Frames != (Writer.HasTagFrame() ? 1 : 0) + Seam.EndA + qint64(Seam.Frames.size()) + 2 + (N - Seam.FirstB))
     std::abort();
   return 0;
 }

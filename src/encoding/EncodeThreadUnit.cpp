@@ -381,10 +381,19 @@ void TEncodeThread::ExecuteFrameCopy() {
     EncoderFailed(QStringLiteral("The joined file could not be written: ") + Error);
     return;
   }
-  const TMP3CopySource *FirstJoined = nullptr;
-  const TMP3CopySource *LastJoined = nullptr;
-  TJoinSourceResult *FirstResult = nullptr;
-  TJoinSourceResult *LastResult = nullptr;
+  const qint64 Silence =
+      FEncodeParams.InsertSilenceBetweenTracks > 0
+          ? qint64(std::llround(double(FEncodeParams.InsertSilenceBetweenTracks) * Format.SampleRate))
+          : 0;
+  // Where each source's audio starts and ends in the joined stream (samples from its first
+  // audio frame), and where its first frame would start.
+  struct TPlace {
+    qint64 Offset = 0, Start = 0, End = 0;
+  };
+  std::vector<TPlace> Places(Scans.size());
+  std::vector<int> Joined; // sources whose frames are in the stream, in order
+  int FirstFrame = 0;      // of the source being copied: the frames before it went into a seam
+  qint64 Offset = 0;
   for (size_t K = 0; K < Joinable.size() && !FTerminated && !FEncoderBroken; ++K) {
     const int I = Joinable[K];
     const TMP3CopySource &Scan = Scans[size_t(I)];
@@ -392,20 +401,16 @@ void TEncodeThread::ExecuteFrameCopy() {
     FActiveIndex = FCurrentFile = I;
     FOrgSourceName = FSourceFile = FFileList->Filename(I);
     FLength = FormatSeconds(double(Scan.Frames.size()) * Spf / Format.SampleRate);
-    if (FirstJoined && FEncodeParams.InsertSilenceBetweenTracks > 0) {
-      const qint64 Frames =
-          qint64(std::llround(double(FEncodeParams.InsertSilenceBetweenTracks) * Format.SampleRate / Spf));
-      if (!Writer.AppendSilence(Frames, &Error)) {
-        EncoderFailed(Error);
-        break;
-      }
-      Result.SilenceFramesBefore = Frames * Spf;
-    }
-    // A source's padding frames go when another source follows it.
-    const int Drop = K + 1 < Joinable.size() ? TMP3FrameCopy::DroppableTail(Scan, Spf) : 0;
-    const qint64 Before = Writer.FrameCount();
+    // The seam to the next source is made first: it decides where this source's frames end.
+    const bool Last = K + 1 == Joinable.size();
+    const QString NextFile = Last ? QString() : FFileList->Filename(Joinable[K + 1]);
+    const TMP3Seam Seam = Last ? TMP3Seam{}
+                               : TMP3SeamMaker::Make(Format, FSourceFile, Scan, FirstFrame, Offset, NextFile,
+                                                     Scans[size_t(Joinable[K + 1])], Silence);
+    const int End = Last ? int(Scan.Frames.size()) : Seam.EndA;
     int LastPercent = -1;
-    const bool Copied = Writer.AppendSource(FSourceFile, Scan, Drop, [&](double ADone) {
+    const qint64 Before = Writer.FrameCount();
+    const bool Copied = Writer.AppendSource(FSourceFile, Scan, FirstFrame, End, [&](double ADone) {
       WaitWhilePaused();
       FPercent = quint8(std::clamp(std::nearbyint(ADone * 100.0), 0.0, 100.0));
       FCurrentPosition = FormatSeconds(ADone * double(Scan.Frames.size()) * Spf / Format.SampleRate);
@@ -415,35 +420,55 @@ void TEncodeThread::ExecuteFrameCopy() {
       }
       return !FTerminated.load();
     }, &Error);
-    Result.Frames = (Writer.FrameCount() - Before) * Spf;
     if (FTerminated)
       break;
     if (!Copied && Error.startsWith(QLatin1String("The joined file"))) {
       EncoderFailed(Error);
       break;
     }
-    if (Result.Frames > 0) {
-      if (!FirstJoined) {
-        FirstJoined = &Scan;
-        FirstResult = &Result;
-      }
-      LastJoined = &Scan;
-      LastResult = &Result;
+    const qint64 Written = Writer.FrameCount() - Before;
+    if (Written > 0) {
+      TPlace &Place = Places[size_t(I)];
+      Place.Offset = Offset;
+      Place.Start = Offset + TMP3FrameCopy::AudioStart(Scan);
+      Place.End = Copied ? Offset + TMP3FrameCopy::AudioEnd(Scan, Spf) : Writer.FrameCount() * Spf;
+      Joined.push_back(I);
     }
     if (!Copied) {
-      SourceFailed(Result.Frames > 0 ? TJoinSourceState::jsCutShort : TJoinSourceState::jsLeftOut,
-                   (Result.Frames > 0 ? QStringLiteral("cut short: ") : QStringLiteral("left out: ")) + Error);
+      SourceFailed(Written > 0 ? TJoinSourceState::jsCutShort : TJoinSourceState::jsLeftOut,
+                   (Written > 0 ? QStringLiteral("cut short: ") : QStringLiteral("left out: ")) + Error);
+      // The next source follows whole, where the stream stands.
+      FirstFrame = 0;
+      Offset = Writer.FrameCount() * Spf;
       continue;
     }
     Result.State = TJoinSourceState::jsJoined;
     FFileList->SetModified(I, true);
     if (FCompletedFiles)
       FCompletedFiles->append(FSourceFile);
-    if (Scan.SilencedFrames > 0)
+    if (Scan.SilencedFrames > 0 && FirstFrame < Scan.SilencedFrames)
       AddToLog(QStringLiteral("%1 frame(s) at the start of %2 point back into audio that is not in the join; they "
                               "were copied as silence.")
                    .arg(Scan.SilencedFrames)
                    .arg(TSWFileNames::Shown(FSourceFile)));
+    if (Last)
+      break;
+    bool SeamWritten = true;
+    if (Seam.Remade) {
+      SeamWritten = Writer.AppendFrames(Seam.Frames, &Error);
+    } else {
+      const qint64 Gap = (Seam.OffsetB - Offset) / Spf - Seam.EndA;
+      SeamWritten = Gap <= 0 || Writer.AppendSilence(Gap, &Error);
+      if (Seam.Why != QLatin1String("layers I and II have no encoder gaps"))
+        AddToLog(QStringLiteral("The join of %1 and %2 keeps their encoder gap: %3.")
+                     .arg(TSWFileNames::Shown(FSourceFile), TSWFileNames::Shown(NextFile), Seam.Why));
+    }
+    if (!SeamWritten) {
+      EncoderFailed(Error);
+      break;
+    }
+    FirstFrame = Seam.FirstB;
+    Offset = Seam.OffsetB;
   }
   if (FTerminated) {
     FOutcome.Cancelled = true;
@@ -451,24 +476,36 @@ void TEncodeThread::ExecuteFrameCopy() {
   }
   if (FEncoderBroken)
     return;
-  if (!FirstJoined) {
+  if (Joined.empty()) {
     if (FOutcome.ResultError.isEmpty())
       FOutcome.ResultError = QStringLiteral("None of the sources could be joined.");
     return;
   }
-  // The joined stream plays from the first source's encoder delay to the last one's padding;
-  // a decoder that reads them leaves out what they cover, so the CUE sheet counts without it.
-  const bool Delays = FirstJoined->HasDelays;
-  const int Padding = LastJoined->HasDelays ? LastJoined->EndPadding : 0;
-  if (!Writer.Finish(Delays, FirstJoined->EncoderDelay, Padding, FirstJoined->LAMETag, FirstJoined->XingQuality,
+  // The joined stream plays from the first source's encoder delay to the last one's padding,
+  // as its LAME tag says.
+  const TMP3CopySource &FirstJoined = Scans[size_t(Joined.front())];
+  const TMP3CopySource &LastJoined = Scans[size_t(Joined.back())];
+  const bool Delays = FirstJoined.HasDelays;
+  const int Padding = LastJoined.HasDelays ? LastJoined.EndPadding : 0;
+  if (!Writer.Finish(Delays, FirstJoined.EncoderDelay, Padding, FirstJoined.LAMETag, FirstJoined.XingQuality,
                      &Error)) {
     EncoderFailed(Error);
     return;
   }
-  if (Delays) {
-    FirstResult->Frames =
-        std::max<qint64>(0, FirstResult->Frames - FirstJoined->EncoderDelay - TMP3FrameCopy::DecoderDelay);
-    LastResult->Frames = std::max<qint64>(0, LastResult->Frames - std::max(0, Padding - TMP3FrameCopy::DecoderDelay));
+  // Each source from where its audio starts to where the next one's starts; what lies between
+  // the end of one and the start of the next is silence before the next.
+  TPlace &Final = Places[size_t(Joined.back())];
+  if (!Delays)
+    Final.End = std::max(Final.End, Writer.FrameCount() * Spf);
+  qint64 Previous = Places[size_t(Joined.front())].Start;
+  for (size_t K = 0; K < Joined.size(); ++K) {
+    const TPlace &Place = Places[size_t(Joined[K])];
+    const qint64 Next = K + 1 < Joined.size() ? Places[size_t(Joined[K + 1])].Start : Place.End;
+    const qint64 Start = std::max(Place.Start, Previous);
+    TJoinSourceResult &Result = FOutcome.Sources[size_t(Joined[K])];
+    Result.SilenceFramesBefore = K > 0 ? std::max<qint64>(0, Start - Previous) : 0;
+    Result.Frames = std::max<qint64>(0, std::min(Place.End, Next) - Start);
+    Previous = Start + Result.Frames;
   }
   if (FEncodeParams.JoinMode && !FEncodeParams.EncodeToTempFolder)
     FOutcome.ResultWritten = CommitResult();

@@ -1,6 +1,7 @@
 // Joining MPEG audio files by copying their frames, without decoding and encoding again.
 #include "MP3FrameCopyUnit.h"
 
+#include "MP3SeamCodecUnit.h"
 #include "MPEGCheckerObjectUnit.h"
 #include "PMKAudioFileUnit.h"
 #include "PMKMPEGInfoFrameUnit.h"
@@ -277,6 +278,8 @@ bool TMP3FrameCopy::ScanSource(const QString &AFilename, const TMP3CopyFormat &A
       }
       const int Back = TMPEG::GetMainDataBegin(Head.data(), H);
       const int Payload = int(Length) - 4 - (H.ProtectionBit ? 2 : 0) - Side;
+      Frame.MainDataBegin = quint16(Back);
+      Frame.MainData = quint16(std::max(0, Payload));
       Frame.Silenced = Back > Reservoir;
       if (Frame.Silenced)
         ++ASource.SilencedFrames;
@@ -312,6 +315,264 @@ int TMP3FrameCopy::DroppableTail(const TMP3CopySource &ASource, int ASamplesPerF
   // The decoded audio ends EndPadding - DecoderDelay samples before the last frame's end.
   const int Whole = std::max(0, ASource.EndPadding - DecoderDelay) / ASamplesPerFrame;
   return int(std::min<qint64>(Whole, qint64(ASource.Frames.size()) - 1));
+}
+
+qint64 TMP3FrameCopy::AudioStart(const TMP3CopySource &ASource) {
+  return ASource.HasDelays ? ASource.EncoderDelay + DecoderDelay : 0;
+}
+
+qint64 TMP3FrameCopy::AudioEnd(const TMP3CopySource &ASource, int ASamplesPerFrame) {
+  const qint64 All = qint64(ASource.Frames.size()) * ASamplesPerFrame;
+  return ASource.HasDelays ? std::min(All, All - ASource.EndPadding + DecoderDelay) : All;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMP3SeamMaker
+
+namespace {
+
+// The frames AFrom to ATo (not included) of ASource, as they are in AFilename.
+bool ReadFrames(const QString &AFilename, const TMP3CopySource &ASource, int AFrom, int ATo,
+                std::vector<QByteArray> &AFrames) {
+  AFrames.clear();
+  QFile File(AFilename);
+  if (!File.open(QIODevice::ReadOnly))
+    return false;
+  for (int I = AFrom; I < ATo; ++I) {
+    const TMP3CopySource::TFrame &F = ASource.Frames[size_t(I)];
+    if (!File.seek(F.Offset))
+      return false;
+    QByteArray Bytes = File.read(F.Size);
+    const auto *B = reinterpret_cast<const quint8 *>(Bytes.constData());
+    if (Bytes.size() != qsizetype(F.Size) || !TMPEG::IsFrameHeader(B))
+      return false;
+    AFrames.push_back(std::move(Bytes));
+  }
+  return true;
+}
+
+// The room for main data of a layer III frame: everything after its side information.
+QByteArray MainDataRoom(const QByteArray &AFrame) {
+  const TMPEGFrameData H = TMPEG::DecodeHeader(reinterpret_cast<const quint8 *>(AFrame.constData()));
+  return AFrame.mid(4 + (H.ProtectionBit ? 2 : 0) + TMPEG::GetSideInfoSize(H));
+}
+
+qint64 FloorTo(qint64 AValue, qint64 AStep) {
+  const qint64 Q = AValue / AStep;
+  return (Q * AStep > AValue ? Q - 1 : Q) * AStep;
+}
+
+} // namespace
+
+int TMP3SeamMaker::EncodeBitrate(const TMP3CopyFormat &AFormat) {
+  // Low enough that the frames, written at the highest bitrate, have room left over for the
+  // bit reservoir the next source's first kept frames reach back into.
+  if (AFormat.Header.VersionID == 3)
+    return 224;
+  return AFormat.SampleRate >= 16000 ? 96 : 64;
+}
+
+bool TMP3SeamMaker::Pack(std::vector<QByteArray> &AFrames, const QByteArray &ATail) {
+  if (AFrames.empty())
+    return false;
+  struct TSlot {
+    QByteArray Head; // header and side information, as they will be written
+    QByteArray Payload;
+    qint64 Room = 0, Start = 0;
+  };
+  std::vector<TSlot> Slots;
+  const TMPEGFrameData First = TMPEG::DecodeHeader(reinterpret_cast<const quint8 *>(AFrames.front().constData()));
+  const bool MPEG1 = First.VersionID == 3;
+  const qint64 MaxBack = MPEG1 ? 511 : 255;
+  if (ATail.size() > MaxBack)
+    return false;
+  qint64 Total = 0;
+  for (const QByteArray &Frame : AFrames) {
+    const auto *B = reinterpret_cast<const quint8 *>(Frame.constData());
+    if (Frame.size() < 4 || !TMPEG::IsFrameHeader(B))
+      return false;
+    TMPEGFrameData H = TMPEG::DecodeHeader(B);
+    const int Side = TMPEG::GetSideInfoSize(H);
+    const int At = 4 + (H.ProtectionBit ? 2 : 0);
+    if (H.LayerID != 1 || H.VersionID != First.VersionID || Frame.size() < At + Side)
+      return false;
+    TSlot Slot;
+    Slot.Head = QByteArray(reinterpret_cast<const char *>(B), 4) + Frame.mid(At, Side);
+    auto *Out = reinterpret_cast<quint8 *>(Slot.Head.data());
+    Out[1] |= 1;                                                               // no CRC
+    Out[2] = quint8((RoomBitrateIndex << 4) | (Out[2] & 0x0C) | (Out[2] & 1)); // no padding
+    H = TMPEG::DecodeHeader(Out);
+    Slot.Room = qint64(TMPEG::GetFrameLength(H)) - 4 - Side;
+    Slot.Payload = Frame.mid(At + Side);
+    if (Slot.Room < Slot.Payload.size())
+      return false;
+    Total += Slot.Room;
+    Slots.push_back(std::move(Slot));
+  }
+  // Each frame's main data as far back as the reservoir lets it start, never into the frames
+  // before the first.
+  qint64 End = 0, RoomStart = 0;
+  for (TSlot &Slot : Slots) {
+    Slot.Start = std::max(RoomStart - MaxBack, End);
+    if (Slot.Start > RoomStart || Slot.Start + Slot.Payload.size() > RoomStart + Slot.Room)
+      return false;
+    End = Slot.Start + Slot.Payload.size();
+    RoomStart += Slot.Room;
+  }
+  if (End > Total - ATail.size())
+    return false;
+  QByteArray Stream(Total, 0);
+  for (const TSlot &Slot : Slots)
+    std::memcpy(Stream.data() + Slot.Start, Slot.Payload.constData(), size_t(Slot.Payload.size()));
+  std::memcpy(Stream.data() + Total - ATail.size(), ATail.constData(), size_t(ATail.size()));
+  AFrames.clear();
+  RoomStart = 0;
+  for (TSlot &Slot : Slots) {
+    const qint64 Back = RoomStart - Slot.Start;
+    auto *Side = reinterpret_cast<quint8 *>(Slot.Head.data()) + 4;
+    if (MPEG1) {
+      Side[0] = quint8(Back >> 1);
+      Side[1] = quint8((Side[1] & 0x7F) | ((Back & 1) << 7));
+    } else {
+      Side[0] = quint8(Back);
+    }
+    AFrames.push_back(Slot.Head + Stream.mid(RoomStart, Slot.Room));
+    RoomStart += Slot.Room;
+  }
+  return true;
+}
+
+TMP3Seam TMP3SeamMaker::Make(const TMP3CopyFormat &AFormat, const QString &AFileA, const TMP3CopySource &A, int AFirstA,
+                             qint64 AOffsetA, const QString &AFileB, const TMP3CopySource &B, qint64 ASilence) {
+  const int Spf = AFormat.SamplesPerFrame;
+  const int NA = int(A.Frames.size()), NB = int(B.Frames.size());
+  // Frames copied as they are: the first source's padding frames go, silent frames between.
+  const auto Plain = [&](const QString &AWhy) {
+    TMP3Seam Seam;
+    Seam.Why = AWhy;
+    Seam.EndA = std::max(AFirstA, NA - TMP3FrameCopy::DroppableTail(A, Spf));
+    Seam.OffsetB =
+        AOffsetA + qint64(Seam.EndA) * Spf + (ASilence > 0 ? std::llround(double(ASilence) / Spf) * qint64(Spf) : 0);
+    return Seam;
+  };
+  if (AFormat.Header.LayerID != 1)
+    return Plain(QStringLiteral("layers I and II have no encoder gaps"));
+  if (Spf <= 0 || !TMP3SeamCodec::CanEncode())
+    return Plain(QStringLiteral("no MP3 encoder"));
+  const qint64 StartA = TMP3FrameCopy::AudioStart(A), EndA = TMP3FrameCopy::AudioEnd(A, Spf);
+  const qint64 StartB = TMP3FrameCopy::AudioStart(B);
+  const int Channels = AFormat.Channels;
+
+  int Delay = 1105; // LAME's; the encoder says its own
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    // The encoder's first frames only lead in: its output from frame T0 on is the audio from
+    // L samples after its input starts.
+    const int T0 = (Delay + Spf - 1) / Spf + 1;
+    const qint64 L = qint64(T0) * Spf - Delay;
+    // A's last two frames or so (whatever holds its padding) and B's first ones (its delay)
+    // are made over again; each kept frame borders audio on both sides.
+    const int KA = int(EndA / Spf) - 1;
+    if (KA < AFirstA || qint64(KA) * Spf - L - Spf < StartA)
+      return Plain(QStringLiteral("the file before the seam is too short"));
+    const int FB = int((StartB + Spf - 1) / Spf) + 1;
+    if (FB + 2 > NB)
+      return Plain(QStringLiteral("the file after the seam is too short"));
+    const qint64 R0 = AOffsetA + qint64(KA) * Spf;
+    const qint64 EA = AOffsetA + EndA;
+    // B's frames stay on frame boundaries: its audio starts within a frame of where A's ends
+    // (plus the silence), rather early (crossfaded) than with a gap, unless silence is asked for.
+    const qint64 Want = EA + ASilence - StartB;
+    const qint64 OffB = ASilence > 0 ? FloorTo(Want + Spf / 2, Spf) : FloorTo(Want, Spf);
+    const qint64 BStartJ = OffB + StartB;
+    const qint64 R1 = OffB + qint64(FB) * Spf;
+    const qint64 Frames = (R1 - R0) / Spf;
+    if (Frames < 1 || BStartJ < R0)
+      return Plain(QStringLiteral("the sources are too short"));
+
+    // Decoded A from a few frames before the encoder's lead-in (the decoder needs the bit
+    // reservoir and the overlap of the frame before), and B's first frames.
+    const qint64 From = qint64(KA) * Spf - L;
+    // The frame before the first one used must decode whole: its own main data and the
+    // reservoir it reaches back into (511 bytes at most) come first.
+    const int FirstUsed = int(From / Spf);
+    int SA = FirstUsed;
+    qint64 Bytes = 0;
+    while (SA > 0 && (FirstUsed - SA < 2 || Bytes < 1100) && FirstUsed - SA < 24)
+      Bytes += A.Frames[size_t(--SA)].MainData;
+    const int EndBFrames = std::min(NB, FB + 3);
+    std::vector<QByteArray> FramesA, FramesB;
+    if (!ReadFrames(AFileA, A, SA, NA, FramesA) || !ReadFrames(AFileB, B, 0, EndBFrames, FramesB))
+      return Plain(QStringLiteral("a source could not be read again"));
+    std::vector<float> PcmA, PcmB;
+    QString Error;
+    if (!TMP3SeamCodec::Decode(FramesA, Channels, Spf, PcmA, &Error) ||
+        !TMP3SeamCodec::Decode(FramesB, Channels, Spf, PcmB, &Error))
+      return Plain(Error);
+
+    // What the seam's frames are to play, from L samples before R0 to two frames after R1
+    // (the encoder looks ahead).
+    const qint64 S0 = R0 - L, S1 = R1 + 2 * qint64(Spf);
+    const qint64 AFromJ = AOffsetA + qint64(SA) * Spf;
+    const qint64 Overlap = std::max<qint64>(0, EA - BStartJ);
+    std::vector<float> Pcm(size_t(S1 - S0) * size_t(Channels), 0.0f);
+    for (qint64 J = S0; J < S1; ++J) {
+      const bool InA = J < EA, InB = J >= BStartJ;
+      const qint64 IA = J - AFromJ, IB = J - OffB;
+      for (int C = 0; C < Channels; ++C) {
+        const float VA = InA ? PcmA[size_t(IA) * size_t(Channels) + size_t(C)] : 0.0f;
+        const float VB = InB ? PcmB[size_t(IB) * size_t(Channels) + size_t(C)] : 0.0f;
+        float V = InA ? VA : VB;
+        if (InA && InB) {
+          const float W = float(double(J - BStartJ) + 0.5) / float(Overlap);
+          V = VA * (1.0f - W) + VB * W;
+        }
+        Pcm[size_t(J - S0) * size_t(Channels) + size_t(C)] = V;
+      }
+    }
+    std::vector<QByteArray> Encoded;
+    int Reported = 0;
+    if (!TMP3SeamCodec::Encode(Pcm, AFormat.SampleRate, Channels, EncodeBitrate(AFormat), Encoded, Reported, &Error))
+      return Plain(Error);
+    if (Reported != Delay) {
+      Delay = Reported;
+      continue;
+    }
+    if (qint64(Encoded.size()) < T0 + Frames)
+      return Plain(QStringLiteral("the encoder gave too few frames"));
+    std::vector<QByteArray> Seam(Encoded.begin() + T0, Encoded.begin() + T0 + Frames);
+    for (const QByteArray &F : Seam) {
+      const auto *H = reinterpret_cast<const quint8 *>(F.constData());
+      TMPEGFrameData Header;
+      quint32 Length = 0;
+      if (!FrameAt(H, Header, Length) || !Matches(AFormat.Header, Header) || qsizetype(Length) != F.size())
+        return Plain(QStringLiteral("the encoder made frames of another format"));
+    }
+
+    // B's first kept frames reach back into the main data of the frames before them: those
+    // bytes go at the end of the seam.
+    int Need = 0;
+    qint64 Room = 0;
+    for (int K = FB; K < NB && Room <= 511; ++K) {
+      Need = std::max<int>(Need, int(B.Frames[size_t(K)].MainDataBegin - Room));
+      Room += B.Frames[size_t(K)].MainData;
+    }
+    QByteArray Before;
+    for (int K = 0; K < FB; ++K)
+      Before += MainDataRoom(FramesB[size_t(K)]);
+    if (Need > Before.size())
+      return Plain(QStringLiteral("the next file's bit reservoir reaches before it"));
+    if (!Pack(Seam, Before.right(Need)))
+      return Plain(QStringLiteral("the seam's frames have no room for the bit reservoir"));
+
+    TMP3Seam Result;
+    Result.EndA = KA;
+    Result.FirstB = FB;
+    Result.OffsetB = OffB;
+    Result.Frames = std::move(Seam);
+    Result.Remade = true;
+    return Result;
+  }
+  return Plain(QStringLiteral("the encoder's delay changed"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -391,7 +652,16 @@ void TMP3FrameWriter::CountFrame(const quint8 *AFrame, quint32 ASize) {
   FMusicCrc = TPMKMPEGInfoFrame::CRC16(AFrame, ASize, FMusicCrc);
 }
 
-bool TMP3FrameWriter::AppendSource(const QString &AFilename, const TMP3CopySource &ASource, int ADropTail,
+bool TMP3FrameWriter::AppendFrames(const std::vector<QByteArray> &AFrames, QString *AError) {
+  for (const QByteArray &Frame : AFrames) {
+    CountFrame(reinterpret_cast<const quint8 *>(Frame.constData()), quint32(Frame.size()));
+    if (!Write(Frame.constData(), Frame.size(), AError))
+      return false;
+  }
+  return true;
+}
+
+bool TMP3FrameWriter::AppendSource(const QString &AFilename, const TMP3CopySource &ASource, int AFirst, int AEnd,
                                    const std::function<bool(double)> &AProgress, QString *AError) {
   QFile In(AFilename);
   if (!In.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -399,10 +669,11 @@ bool TMP3FrameWriter::AppendSource(const QString &AFilename, const TMP3CopySourc
       *AError = QStringLiteral("not readable");
     return false;
   }
-  const size_t Count = ASource.Frames.size() - size_t(std::clamp<qint64>(ADropTail, 0, qint64(ASource.Frames.size())));
+  const size_t Count = size_t(std::clamp<qint64>(AEnd, 0, qint64(ASource.Frames.size())));
+  const size_t Start = size_t(std::clamp<qint64>(AFirst, 0, qint64(Count)));
   constexpr qint64 Chunk = 1 << 20;
   QByteArray Buffer;
-  size_t I = 0;
+  size_t I = Start;
   while (I < Count) {
     // A run of frames that follow each other in the file goes in one read and one write.
     const qint64 From = ASource.Frames[I].Offset;
@@ -437,7 +708,7 @@ bool TMP3FrameWriter::AppendSource(const QString &AFilename, const TMP3CopySourc
     if (!Write(Buffer.constData(), Bytes, AError))
       return false;
     I = J;
-    if (AProgress && !AProgress(double(I) / double(std::max<size_t>(1, Count))))
+    if (AProgress && !AProgress(double(I - Start) / double(std::max<size_t>(1, Count - Start))))
       return false;
   }
   return true;

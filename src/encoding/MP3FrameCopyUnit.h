@@ -33,7 +33,8 @@ struct TMP3CopySource {
     // joined stream, so the frame is copied with its granules emptied (it plays as silence)
     // and MainDataBegin reaching back no further than the next frame's main data.
     bool Silenced = false;
-    quint16 MainDataBegin = 0;
+    quint16 MainDataBegin = 0; // layer III: as read, or as a silenced frame keeps it
+    quint16 MainData = 0;      // layer III: the frame's room for main data, after the side information
   };
   std::vector<TFrame> Frames;
   // From the source's own LAME tag, when it has one that decoders read delays from.
@@ -63,12 +64,47 @@ public:
                          QString *AError);
 
   // Frames at the end of a source that hold nothing but its encoder padding: left out when
-  // another source follows, so that a join adds less than a frame of padding.
+  // another source follows and the join is not made over again.
   static int DroppableTail(const TMP3CopySource &ASource, int ASamplesPerFrame);
+
+  // Where a source's audio starts and ends in what its frames decode to (counted from the start
+  // of its first frame), as decoders that read its LAME tag play it.
+  static qint64 AudioStart(const TMP3CopySource &ASource);
+  static qint64 AudioEnd(const TMP3CopySource &ASource, int ASamplesPerFrame);
 
   // A decoder delays its output by this many samples; decoders that read the LAME tag count
   // it in with the encoder delay.
   static constexpr int DecoderDelay = 529;
+};
+
+// How one source passes into the next. A seam made over again replaces the last frames of the
+// first source and the first frames of the next by frames encoded from both decoded, so that
+// the encoder padding and delay between them go and the next source starts where the first one
+// ends (within less than a frame, crossfaded, or behind the silence asked for). Otherwise the
+// first source's padding frames go and the next one follows whole.
+struct TMP3Seam {
+  int EndA = 0;                   // the first source's frames before EndA are copied
+  int FirstB = 0;                 // the next source's frames from FirstB on
+  qint64 OffsetB = 0;             // where the next source's first frame would start in the joined stream, in samples
+  std::vector<QByteArray> Frames; // written between the two (empty unless made over again)
+  bool Remade = false;
+  QString Why; // why it was not made over again
+};
+
+class TMP3SeamMaker {
+public:
+  TMP3SeamMaker() = delete;
+  // A's frames from AFirstA on are in the stream, its first frame at AOffsetA samples; B
+  // follows after ASilence samples.
+  static TMP3Seam Make(const TMP3CopyFormat &AFormat, const QString &AFileA, const TMP3CopySource &A, int AFirstA,
+                       qint64 AOffsetA, const QString &AFileB, const TMP3CopySource &B, qint64 ASilence);
+  // Bit rates the frames of a seam are encoded at (kbit/s) and written with (a header index).
+  static int EncodeBitrate(const TMP3CopyFormat &AFormat);
+  static constexpr int RoomBitrateIndex = 14;
+  // Lays out AFrames (each a frame with all its main data in itself) again at RoomBitrateIndex,
+  // their main data moved back as far as the bit reservoir lets, and ATail at the very end of the
+  // last frame's room, where the frame after them looks for the start of its own main data.
+  static bool Pack(std::vector<QByteArray> &AFrames, const QByteArray &ATail);
 };
 
 // Writes one joined stream: room for its Xing/Info frame, the sources' frames and silent
@@ -78,10 +114,12 @@ public:
   explicit TMP3FrameWriter(const TMP3CopyFormat &AFormat);
 
   bool Open(const QString &AFilename, QString *AError);
-  // Copies the frames of ASource from AFilename; ADropTail frames at its end are left out.
+  // Copies the frames AFirst to AEnd (not included) of ASource from AFilename.
   // AProgress gets the share done (0-1); returning false stops the copy.
-  bool AppendSource(const QString &AFilename, const TMP3CopySource &ASource, int ADropTail,
+  bool AppendSource(const QString &AFilename, const TMP3CopySource &ASource, int AFirst, int AEnd,
                     const std::function<bool(double)> &AProgress, QString *AError);
+  // Frames made here (a seam).
+  bool AppendFrames(const std::vector<QByteArray> &AFrames, QString *AError);
   // AFrames silent frames of the stream's format.
   bool AppendSilence(qint64 AFrames, QString *AError);
   // Writes the Xing/Info frame: the frame and byte counts, the seek table, ADelay and

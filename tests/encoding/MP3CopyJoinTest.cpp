@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 using JoinRun::RunTool;
@@ -89,10 +92,10 @@ TEST_F(MP3CopyJoin, FramesCopiedBehindANewXingFrameDecodeCleanly) {
   const qint64 Joined = FFmpegSamples(P("ab.mp3"), &Errors);
   EXPECT_EQ(Errors, QString());
   const qint64 Sum = FFmpegSamples(P("a.mp3")) + FFmpegSamples(P("b.mp3")) + FFmpegSamples(P("c.mp3"));
-  // Each join keeps the encoder padding of the source before it (less than a frame once its
-  // padding frames are left out) and the encoder delay of the source after it.
-  EXPECT_GE(Joined, Sum);
-  EXPECT_LE(Joined, Sum + 2 * (1152 + 576 + TMP3FrameCopy::DecoderDelay)) << Joined - Sum;
+  // No encoder padding or delay at the joins: each next source starts less than a frame before
+  // the one in front of it ends (the two crossfade there).
+  EXPECT_LE(Joined, Sum);
+  EXPECT_GT(Joined, Sum - 2 * 1152) << Sum - Joined;
 
   // The Xing frame counts what is there: ffprobe and mediainfo give the duration within the
   // encoder delay and padding (ffprobe counts whole frames, as it does for each source).
@@ -104,6 +107,84 @@ TEST_F(MP3CopyJoin, FramesCopiedBehindANewXingFrameDecodeCleanly) {
   if (!QStandardPaths::findExecutable(S("mp3val")).isEmpty()) {
     const TRun V = RunTool(S("mp3val"), {P("ab.mp3")}, Work.path());
     EXPECT_FALSE(V.Out.contains(S("WARNING")) || V.Out.contains(S("ERROR"))) << V.Out.toStdString();
+  }
+}
+
+TEST_F(MP3CopyJoin, SeamsAreEncodedAgainAndTheFramesAfterThemDecodeAsTheyDoAlone) {
+  // Noise under a tone, different in each source, so that each one's place in the join is
+  // found without doubt; VBR and CBR, so that the bit reservoir is in use at each seam.
+  const struct {
+    const char *Name;
+    double Seconds;
+    const char *Quality[2];
+  } Sources[] = {{"x", 2.0, {"-V", "4"}}, {"y", 1.3, {"-V", "0"}}, {"z", 0.9, {"-b", "128"}}};
+  QStringList Mp3s;
+  std::vector<std::vector<qint16>> Alone;
+  int Seed = 0;
+  for (const auto &Src : Sources) {
+    ++Seed;
+    const QString Wav = S(Src.Name) + S(".wav"), Mp3 = S(Src.Name) + S(".mp3");
+    const TRun Make = RunTool(
+        S("ffmpeg"),
+        {S("-nostdin"), S("-v"), S("error"), S("-f"), S("lavfi"), S("-i"),
+         S("sine=frequency=%1:sample_rate=44100:duration=%2").arg(300 * Seed).arg(Src.Seconds), S("-f"), S("lavfi"),
+         S("-i"), S("anoisesrc=seed=%1:amplitude=0.2:sample_rate=44100:duration=%2").arg(Seed).arg(Src.Seconds),
+         S("-filter_complex"), S("amix=inputs=2"), S("-ac"), S("2"), Wav},
+        Work.path());
+    ASSERT_EQ(Make.Exit, 0) << Make.Err.toStdString();
+    Lame({S(Src.Quality[0]), S(Src.Quality[1])}, Wav, Mp3);
+    Mp3s << Mp3;
+    const QByteArray Pcm16 = Pcm(P(Src.Name) + S(".mp3"));
+    Alone.emplace_back(reinterpret_cast<const qint16 *>(Pcm16.constData()),
+                       reinterpret_cast<const qint16 *>(Pcm16.constData()) + Pcm16.size() / 2);
+  }
+  const TRun R = Join(QStringList{S("--format"), S("mp3-copy"), S("-o"), S("xyz.mp3")} + Mp3s);
+  ASSERT_EQ(R.Exit, 0) << R.Err.toStdString();
+  QString Errors;
+  EXPECT_GT(FFmpegSamples(P("xyz.mp3"), &Errors), 0);
+  EXPECT_EQ(Errors, QString());
+  const QByteArray JoinedPcm = Pcm(P("xyz.mp3"));
+  const auto *J = reinterpret_cast<const qint16 *>(JoinedPcm.constData());
+  const qint64 JoinedFrames = JoinedPcm.size() / 4;
+
+  // Left channel, sample I of source K placed at AAt in the join.
+  const auto Diff = [&](size_t K, qint64 AAt, qint64 I) {
+    return std::abs(int(J[2 * (AAt + I)]) - int(Alone[K][size_t(2 * I)]));
+  };
+  qint64 At = 0; // where the source starts in the join
+  for (size_t K = 0; K < Alone.size(); ++K) {
+    const qint64 Length = qint64(Alone[K].size()) / 2;
+    if (K > 0) {
+      // Less than a frame before the end of the one in front of it: where it matches best.
+      qint64 Best = -1, BestError = -1;
+      for (qint64 Candidate = At - 1151; Candidate <= At; ++Candidate) {
+        qint64 Error = 0;
+        for (qint64 I = 10000; I < 12000 && Candidate + I < JoinedFrames; ++I)
+          Error += Diff(K, Candidate, I);
+        if (BestError < 0 || Error < BestError)
+          Best = Candidate, BestError = Error;
+      }
+      At = Best;
+    }
+    ASSERT_LE(At + Length, JoinedFrames + 1152);
+    // Between the seams the frames are the source's own: they decode to the same samples,
+    // the first ones after a seam too (their bit reservoir came along).
+    const qint64 From = K > 0 ? 3 * 1152 : 0;
+    const qint64 To = K + 1 < Alone.size() ? Length - 4 * 1152 : Length;
+    int Worst = 0;
+    for (qint64 I = From; I < To; ++I)
+      Worst = std::max(Worst, Diff(K, At, I));
+    EXPECT_EQ(Worst, 0) << "source " << K;
+    // In the seams, encoded again: close to the source, not noise (outside the crossfade).
+    if (K + 1 < Alone.size()) {
+      double Signal = 0, Noise = 0;
+      for (qint64 I = Length - 3 * 1152; I < Length - 1152; ++I) {
+        Signal += double(Alone[K][size_t(2 * I)]) * Alone[K][size_t(2 * I)];
+        Noise += double(Diff(K, At, I)) * Diff(K, At, I);
+      }
+      EXPECT_GT(10 * std::log10(Signal / std::max(1.0, Noise)), 15.0) << "seam after source " << K;
+    }
+    At += Length;
   }
 }
 
@@ -163,23 +244,22 @@ TEST_F(MP3CopyJoin, SilenceIsSilentFramesAndTheCueSheetMarksFrameBoundaries) {
   const qint64 Joined = FFmpegSamples(P("s.mp3"), &Errors);
   EXPECT_EQ(Errors, QString());
   const qint64 Sum = FFmpegSamples(P("c.mp3")) + FFmpegSamples(P("b.mp3"));
-  const qint64 Silence = qint64(std::llround(44100.0 / 1152)) * 1152;
-  EXPECT_GE(Joined, Sum + Silence);
-  EXPECT_LE(Joined, Sum + Silence + 1152 + 576 + TMP3FrameCopy::DecoderDelay);
+  // One second of silence, to within half a frame (the next source's frames stay on frame
+  // boundaries).
+  const qint64 Silence = 44100;
+  EXPECT_NEAR(double(Joined), double(Sum + Silence), 576.0);
 
-  // The silent stretch decodes to zeros: after c's frames (less its padding frames) and
-  // before b's first frame.
   QFile Cue(P("s.cue"));
   ASSERT_TRUE(Cue.open(QIODevice::ReadOnly));
   const QString Sheet = QString::fromUtf8(Cue.readAll());
   EXPECT_TRUE(Sheet.contains(S("FILE \"s.mp3\" MP3"))) << Sheet.toStdString();
-  // Track 2 starts on a frame boundary after one second of silence frames.
+  // Track 2 starts where b's audio starts, after one second of silence.
   const QRegularExpression Index2(S("TRACK 02 AUDIO[\\s\\S]*INDEX 01 (\\d\\d):(\\d\\d):(\\d\\d)"));
   const auto M = Index2.match(Sheet);
   ASSERT_TRUE(M.hasMatch()) << Sheet.toStdString();
   const double Start = M.captured(1).toInt() * 60 + M.captured(2).toInt() + M.captured(3).toInt() / 75.0;
   const double CSeconds = double(FFmpegSamples(P("c.mp3"))) / 44100;
-  EXPECT_NEAR(Start, CSeconds + double(Silence) / 44100, 0.06) << Sheet.toStdString();
+  EXPECT_NEAR(Start, CSeconds + double(Silence) / 44100, 0.03) << Sheet.toStdString();
 
   // Tagged like any MP3 result.
   const TRun Probe = RunTool(
@@ -211,9 +291,9 @@ TEST_F(MP3CopyJoin, AFirstFramePointingIntoMissingBytesIsCopiedAsSilenceNotNoise
   QString Errors;
   EXPECT_GT(FFmpegSamples(P("j.mp3"), &Errors), 0);
   EXPECT_EQ(Errors, QString());
-  // No glitch: the cut source plays in the join as it plays alone, where a decoder cannot
-  // decode its first frames either (copied as they are, they would decode the bytes of the
-  // source in front of them).
+  // No glitch: past the seam (its first frame, encoded again behind a.mp3's end) the cut
+  // source plays in the join as it plays alone, where a decoder cannot decode its first frames
+  // either (copied as they are, they would decode the bytes of the source in front of them).
   const QByteArray Joined = Pcm(P("j.mp3"));
   const QByteArray Alone = Pcm(P("cut.mp3"));
   ASSERT_GT(Alone.size(), 0);
@@ -221,7 +301,7 @@ TEST_F(MP3CopyJoin, AFirstFramePointingIntoMissingBytesIsCopiedAsSilenceNotNoise
   const auto *J = reinterpret_cast<const qint16 *>(Joined.constData() + Joined.size() - Alone.size());
   const auto *A = reinterpret_cast<const qint16 *>(Alone.constData());
   int Worst = 0;
-  for (qsizetype I = 0; I < Alone.size() / 2; ++I)
+  for (qsizetype I = 2 * 1152 * 2; I < Alone.size() / 2; ++I)
     Worst = std::max(Worst, std::abs(int(J[I]) - int(A[I])));
   EXPECT_LE(Worst, 2);
 }

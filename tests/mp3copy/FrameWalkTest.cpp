@@ -85,7 +85,7 @@ TEST_F(FrameWalk, TagsJunkAndTheSourcesOwnInfoFrameAreLeftOut) {
   const QString Out = Dir.filePath(QStringLiteral("j.mp3"));
   TMP3FrameWriter W(F);
   ASSERT_TRUE(W.Open(Out, nullptr));
-  ASSERT_TRUE(W.AppendSource(Path, S, 1, {}, nullptr));
+  ASSERT_TRUE(W.AppendSource(Path, S, 0, int(S.Frames.size()) - 1, {}, nullptr));
   ASSERT_TRUE(W.AppendSilence(3, nullptr));
   ASSERT_TRUE(W.Finish(true, 576, 900, S.LAMETag, 0, nullptr));
   QFile J(Out);
@@ -137,7 +137,7 @@ TEST_F(FrameWalk, FramesReachingBeforeTheSourceAreSilencedKeepingWhatTheNextNeed
   const QString Out = Dir.filePath(QStringLiteral("j.mp3"));
   TMP3FrameWriter W(F);
   ASSERT_TRUE(W.Open(Out, nullptr));
-  ASSERT_TRUE(W.AppendSource(Deep, D, 0, {}, nullptr));
+  ASSERT_TRUE(W.AppendSource(Deep, D, 0, int(D.Frames.size()), {}, nullptr));
   ASSERT_TRUE(W.Finish(false, 0, 0, {}, 0, nullptr));
   QFile J(Out);
   ASSERT_TRUE(J.open(QIODevice::ReadOnly));
@@ -192,6 +192,25 @@ TEST(MP3FrameCopy, TheLAMETagChecksumIsCrc16Arc) {
   const quint16 Whole = TPMKMPEGInfoFrame::CRC16(B, Text.size());
   for (int Split = 0; Split <= Text.size(); ++Split)
     EXPECT_EQ(TPMKMPEGInfoFrame::CRC16(B + Split, Text.size() - Split, TPMKMPEGInfoFrame::CRC16(B, Split)), Whole);
+
+  // Long runs take the 16-bytes-a-step path: the same as bit by bit, for every tail length,
+  // start value and alignment.
+  QByteArray Data(5000, 0);
+  quint32 Seed = 12345;
+  for (char &C : Data)
+    C = char((Seed = Seed * 1103515245u + 12345u) >> 24);
+  const auto *D = reinterpret_cast<const quint8 *>(Data.constData());
+  const auto BitByBit = [](const quint8 *AData, qsizetype ALength, quint16 ACRC) {
+    for (qsizetype I = 0; I < ALength; ++I) {
+      ACRC ^= AData[I];
+      for (int Bit = 0; Bit < 8; ++Bit)
+        ACRC = (ACRC & 1) ? quint16((ACRC >> 1) ^ 0xA001) : quint16(ACRC >> 1);
+    }
+    return ACRC;
+  };
+  for (qsizetype Length : {63, 64, 65, 79, 80, 127, 128, 129, 1000, 4093, 4999 - 3})
+    for (quint16 Start : {quint16(0), quint16(0xFFFF), quint16(0x1234)})
+      EXPECT_EQ(TPMKMPEGInfoFrame::CRC16(D + 3, Length, Start), BitByBit(D + 3, Length, Start)) << Length;
 }
 
 } // namespace
