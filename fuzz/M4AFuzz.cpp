@@ -1,8 +1,9 @@
 // libFuzzer target: an MPEG-4 file through the atom walk and the stream properties, its tag
 // through the item reader and property getter, the same bytes as a bare "meta" atom, and the
-// tag rewrite into memory, the chapters and their rewrite (the rewrites check their own results
-// and must never crash or hang).
+// tag rewrite into memory, the chapters and their rewrite, and an edit list written in place
+// (the rewrites check their own results and must never crash or hang).
 #include "PMKM4AChapterUnit.h"
+#include "PMKM4AEditListUnit.h"
 #include "PMKM4AFileUnit.h"
 #include "PMKM4ATagUnit.h"
 #include "PMKM4ATagWriterUnit.h"
@@ -82,5 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
   ChapterDest.open(QIODevice::ReadWrite);
   const TPMKChapterList Some = {{0, 10'000'000, QStringLiteral("fuzz")}};
   (void)TM4AChapters::Rewrite(Source, ChapterDest, Chapters.empty() ? Some : Chapters, &Error);
+
+  // An edit list, written into a copy in place.
+  QByteArray EditCopy = Data;
+  QBuffer Edited(&EditCopy);
+  Edited.open(QIODevice::ReadWrite);
+  qint64 NewSize = 0;
+  (void)TM4AEditList::Rewrite(Edited, {{1024, 88200}, {90000, 0x1'0000'0000ull}}, NewSize, &Error);
   return 0;
 }

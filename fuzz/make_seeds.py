@@ -148,8 +148,9 @@ def data_atom(kind, payload):
     return atom(b"data", struct.pack(">II", kind, 0) + payload)
 
 
-def mp4_file(items, movie_first=True, co64=False, large=False, tracks=1):
-    """ftyp, moov (mvhd, tracks with a sound description and a chunk offset table, udta/meta), mdat."""
+def mp4_file(items, movie_first=True, co64=False, large=False, tracks=1, headers=False):
+    """ftyp, moov (mvhd, tracks with a sound description and a chunk offset table, udta/meta), mdat.
+    With headers, each track has its tkhd and an mdhd in the movie's time scale."""
     chunks = [b"T%dC%d" % (t, c) + b"x" * 12 for t in range(tracks) for c in range(2)]
     data = b"".join(chunks)
 
@@ -162,7 +163,9 @@ def mp4_file(items, movie_first=True, co64=False, large=False, tracks=1):
             entry = atom(b"mp4a", b"\0" * 6 + struct.pack(">HHHIHHHHI", 1, 0, 0, 0, 2, 16, 0, 0, 44100 << 16))
             stbl = atom(b"stbl", full_atom(b"stsd", struct.pack(">I", 1) + entry) + table)
             hdlr = full_atom(b"hdlr", b"\0" * 4 + (b"soun" if t == 0 else b"text") + b"\0" * 13)
-            body += atom(b"trak", atom(b"mdia", hdlr + atom(b"minf", stbl)))
+            tkhd = full_atom(b"tkhd", struct.pack(">IIIII", 0, 0, t + 1, 0, 441000) + b"\0" * 60) if headers else b""
+            mdhd = full_atom(b"mdhd", struct.pack(">IIIIHH", 0, 0, 44100, 441000, 0x55C4, 0)) if headers else b""
+            body += atom(b"trak", tkhd + atom(b"mdia", mdhd + hdlr + atom(b"minf", stbl)))
         hdlr = full_atom(b"hdlr", b"\0" * 4 + b"mdirappl" + b"\0" * 10)
         meta = atom(b"meta", b"\0" * 4 + hdlr + atom(b"ilst", items) + atom(b"free", b"\0" * 24), large)
         return atom(b"moov", body + atom(b"udta", meta, large), large)
@@ -369,6 +372,7 @@ def main():
     put("m4a", "movie_first", mp4_file(items))
     put("m4a", "movie_last_two_tracks", mp4_file(items, movie_first=False, tracks=2))
     put("m4a", "co64_large", mp4_file(items, co64=True, large=True))
+    put("m4a", "stream_written", mp4_file(b"", movie_first=False, headers=True))
     put("m4a", "fragmented", mp4_file(b"") + atom(b"moof", full_atom(b"mfhd", struct.pack(">I", 1))))
     comments = vorbis_list(b"reference libFLAC 1.4.2", [b"TITLE=Song", b"artist=A", b"ARTIST=B",
                                                         b"TRACKNUMBER=3/12", b"M2_RATING=a=204;51",

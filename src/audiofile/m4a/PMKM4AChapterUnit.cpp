@@ -2,6 +2,7 @@
 
 #include "M4AHelperUnit.h"
 #include "PMKM4AFileUnit.h"
+#include "PMKM4AMovieTreeUnit.h"
 #include "PMKM4ATagWriterUnit.h"
 #include "SWSafeFileUnit.h"
 
@@ -13,8 +14,6 @@
 
 namespace {
 
-// A movie atom larger than this is not read into memory (hundreds of hours of audio fit).
-constexpr quint64 MaxMovieSize = 256ull << 20;
 // Bounds for what a chapter track may claim.
 constexpr quint64 MaxChapterSamples = 100000;
 constexpr quint64 MaxTitleBytes = 4096;
@@ -25,139 +24,24 @@ bool Fail(QString *AError, const QString &AText) {
   return false;
 }
 
-quint64 Get(QByteArrayView AData, qsizetype AOffset, int ACount) {
-  return TM4AHelper::GetBytes(AData, AOffset, ACount);
-}
-
-void Put(QByteArray &AOut, quint64 AValue, int AWidth) {
-  for (int I = AWidth - 1; I >= 0; --I)
-    AOut.append(char((AValue >> (8 * I)) & 0xFF));
-}
-
-void PutAt(QByteArray &AOut, qsizetype AAt, quint64 AValue, int AWidth) {
-  for (int I = 0; I < AWidth; ++I)
-    AOut[AAt + I] = char((AValue >> (8 * (AWidth - 1 - I))) & 0xFF);
-}
-
 // ---------------------------------------------------------------- the movie atom as a tree
 
-bool IsContainer(QByteArrayView AName) {
-  static constexpr const char *Names[] = {"moov", "trak", "mdia", "minf", "stbl", "udta", "edts", "dinf", "tref"};
-  return std::any_of(std::begin(Names), std::end(Names), [&](const char *N) { return AName == N; });
-}
-
-struct TNode {
-  QByteArray Name;
-  QByteArray Body;             // a leaf's bytes behind its header
-  std::vector<TNode> Children; // a container's atoms
-  QByteArray Tail;             // zero bytes behind a container's last atom (an old "udta" ends so)
-  bool Container = false;
-};
-
-// False when the bytes are not a clean run of atoms.
-bool Parse(QByteArrayView ABody, std::vector<TNode> &AOut, int ADepth) {
-  if (ADepth > 16)
-    return false;
-  qsizetype Pos = 0;
-  while (ABody.size() - Pos >= 8) {
-    TM4AAtomHeader H;
-    if (!TM4AHelper::ParseAtomHeader(ABody.sliced(Pos), quint64(ABody.size() - Pos), H) || H.Truncated)
-      return false;
-    TNode N;
-    N.Name = H.Name;
-    const QByteArrayView Body = ABody.sliced(Pos + H.HeaderSize, qsizetype(H.Size) - H.HeaderSize);
-    N.Container = IsContainer(N.Name);
-    if (N.Container) {
-      if (!Parse(Body, N.Children, ADepth + 1))
-        return false;
-    } else {
-      N.Body = Body.toByteArray();
-    }
-    AOut.push_back(std::move(N));
-    Pos += qsizetype(H.Size);
-  }
-  return Pos == ABody.size() || ABody.sliced(Pos).count('\0') == ABody.size() - Pos;
-}
-
-QByteArray TailOf(QByteArrayView ABody) {
-  qsizetype Pos = 0;
-  TM4AAtomHeader H;
-  while (ABody.size() - Pos >= 8 && TM4AHelper::ParseAtomHeader(ABody.sliced(Pos), quint64(ABody.size() - Pos), H))
-    Pos += qsizetype(H.Size);
-  return ABody.sliced(Pos).toByteArray();
-}
-
-// Parse() leaves out the zero bytes behind a container's atoms; they are put back as they were.
-void RestoreTails(QByteArrayView ABody, std::vector<TNode> &ANodes) {
-  qsizetype Pos = 0;
-  for (TNode &N : ANodes) {
-    TM4AAtomHeader H;
-    TM4AHelper::ParseAtomHeader(ABody.sliced(Pos), quint64(ABody.size() - Pos), H);
-    const QByteArrayView Body = ABody.sliced(Pos + H.HeaderSize, qsizetype(H.Size) - H.HeaderSize);
-    if (N.Container) {
-      N.Tail = TailOf(Body);
-      RestoreTails(Body, N.Children);
-    }
-    Pos += qsizetype(H.Size);
-  }
-}
-
-QByteArray Serialize(const TNode &ANode) {
-  QByteArray Body;
-  if (ANode.Container) {
-    for (const TNode &C : ANode.Children)
-      Body.append(Serialize(C));
-    Body.append(ANode.Tail);
-  } else {
-    Body = ANode.Body;
-  }
-  QByteArray Out;
-  const quint64 Size = quint64(Body.size()) + 8;
-  if (Size > 0xFFFFFFFFu) {
-    Put(Out, 1, 4);
-    Out.append(ANode.Name);
-    Put(Out, Size + 8, 8);
-  } else {
-    Put(Out, Size, 4);
-    Out.append(ANode.Name);
-  }
-  return Out + Body;
-}
-
-TNode *Child(TNode &AParent, QByteArrayView AName) {
-  for (TNode &C : AParent.Children)
-    if (C.Name == AName)
-      return &C;
-  return nullptr;
-}
-
-TNode *Path(TNode &ARoot, std::initializer_list<const char *> ANames) {
-  TNode *N = &ARoot;
-  for (const char *Name : ANames)
-    if (!N || !(N = Child(*N, Name)))
-      return nullptr;
-  return N;
-}
-
-// Full atoms keep version and flags first; later fields move with a version 1 layout.
-quint64 VersionedField(const QByteArray &ABody, int AOffsetV0, int AOffsetV1, int AWidth) {
-  return Get(ABody, ABody.isEmpty() || ABody[0] == 0 ? AOffsetV0 : AOffsetV1, AWidth);
-}
-
-quint32 TrackID(TNode &ATrak) {
-  const TNode *H = Child(ATrak, "tkhd");
-  return H ? quint32(VersionedField(H->Body, 12, 20, 4)) : 0;
-}
-
-QByteArray Handler(TNode &ATrak) {
-  const TNode *H = Path(ATrak, {"mdia", "hdlr"});
-  return H && H->Body.size() >= 12 ? H->Body.mid(8, 4) : QByteArray();
-}
-
-quint32 MediaTimeScale(TNode &ATrak) {
-  const TNode *H = Path(ATrak, {"mdia", "mdhd"});
-  return H ? quint32(VersionedField(H->Body, 12, 20, 4)) : 0;
-}
+using TNode = TM4ANode;
+using M4AMovieTree::Box;
+using M4AMovieTree::Child;
+using M4AMovieTree::FullBody;
+using M4AMovieTree::Get;
+using M4AMovieTree::Handler;
+using M4AMovieTree::Leaf;
+using M4AMovieTree::MediaTimeScale;
+using M4AMovieTree::Path;
+using M4AMovieTree::Put;
+using M4AMovieTree::PutAt;
+using M4AMovieTree::ReadMovie;
+using M4AMovieTree::Serialize;
+using M4AMovieTree::SoundTrack;
+using M4AMovieTree::TrackID;
+using M4AMovieTree::VersionedField;
 
 std::vector<quint32> ChapterRefs(TNode &ATrak) {
   std::vector<quint32> Ids;
@@ -193,28 +77,6 @@ void ForEachTable(TNode &ANode, const std::function<void(TNode &)> &AVisit) {
     AVisit(ANode);
   for (TNode &C : ANode.Children)
     ForEachTable(C, AVisit);
-}
-
-bool ReadMovie(QIODevice &AStream, TM4AFile &AFile, TNode &AMovie, QString *AError) {
-  AFile.LoadFromStream(AStream, QString(), 0);
-  if (!AFile.Exists())
-    return Fail(AError, QStringLiteral("Not an MPEG-4 file"));
-  const TM4AAtom *Movie = AFile.MovieAtom();
-  if (!Movie)
-    return Fail(AError, QStringLiteral("The file has no movie atom"));
-  if (Movie->Size() > MaxMovieSize || Movie->Truncated())
-    return Fail(AError, QStringLiteral("The file's movie atom is damaged or too large"));
-  if (!AStream.seek(qint64(Movie->BodyOffset())))
-    return Fail(AError, QStringLiteral("The file's movie atom is damaged"));
-  const QByteArray Body = AStream.read(qint64(Movie->End() - Movie->BodyOffset()));
-  AMovie = TNode();
-  AMovie.Name = "moov";
-  AMovie.Container = true;
-  if (qint64(Body.size()) != qint64(Movie->End() - Movie->BodyOffset()) || !Parse(Body, AMovie.Children, 0))
-    return Fail(AError, QStringLiteral("The file's movie atom is damaged"));
-  AMovie.Tail = TailOf(Body);
-  RestoreTails(Body, AMovie.Children);
-  return true;
 }
 
 // ---------------------------------------------------------------- reading
@@ -308,13 +170,6 @@ TPMKChapterList ReadChapterList(const TNode &AList) {
   return Result;
 }
 
-TNode *SoundTrack(TNode &AMovie) {
-  for (TNode &C : AMovie.Children)
-    if (C.Name == "trak" && Handler(C) == "soun")
-      return &C;
-  return nullptr;
-}
-
 TNode *TrackByID(TNode &AMovie, quint32 AID) {
   for (TNode &C : AMovie.Children)
     if (C.Name == "trak" && TrackID(C) == AID)
@@ -323,27 +178,6 @@ TNode *TrackByID(TNode &AMovie, quint32 AID) {
 }
 
 // ---------------------------------------------------------------- writing
-
-QByteArray FullBody(int AVersion, quint32 AFlags) {
-  QByteArray B;
-  Put(B, quint64(AVersion) << 24 | AFlags, 4);
-  return B;
-}
-
-TNode Leaf(const char *AName, QByteArray ABody) {
-  TNode N;
-  N.Name = AName;
-  N.Body = std::move(ABody);
-  return N;
-}
-
-TNode Box(const char *AName, std::vector<TNode> AChildren) {
-  TNode N;
-  N.Name = AName;
-  N.Container = true;
-  N.Children = std::move(AChildren);
-  return N;
-}
 
 // A title as the chapter list holds it: UTF-8 of at most 255 bytes, never cut inside a character.
 QByteArray ListTitle(const QString &ATitle) {

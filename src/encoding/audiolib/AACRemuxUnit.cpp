@@ -2,6 +2,7 @@
 #include "AACRemuxUnit.h"
 
 #include "AudioLibraryInternal.h"
+#include "PMKM4AEditListUnit.h"
 
 #include <QFileInfo>
 
@@ -79,8 +80,9 @@ struct TAACRemuxer::TImpl {
   TAVFormatOutputPtr Output;
   AVStream *Stream = nullptr;
   bool HeaderWritten = false;
-  bool First = true;
-  qint64 NextDts = 0; // in samples: where the next source starts
+  qint64 NextDts = 0; // in samples: where the next source's first packet goes in the media
+  // One edit per source: its audio without its priming and past its end.
+  std::vector<TM4AEdit> Edits;
   QString Filename;
 };
 
@@ -174,10 +176,12 @@ bool TAACRemuxer::Open(const QString &AFilename, const QString &AFirstSource, QS
   FImpl->Stream = St;
   if (avio_open(&Ctx->pb, AVFileUrl(AFilename).constData(), AVIO_FLAG_WRITE) < 0)
     return Fail(QStringLiteral("The joined file could not be created."));
-  // An audiobook says so in its file type.
+  // An audiobook says so in its file type. The movie counts in samples, so the edit list
+  // written at the end holds every source's length exactly.
   AVDictionary *Opts = nullptr;
   if (Ext == QLatin1String("m4b"))
     av_dict_set(&Opts, "brand", "M4B ", 0);
+  av_dict_set_int(&Opts, "movie_timescale", P->sample_rate, 0);
   const int Header = avformat_write_header(Ctx, &Opts);
   av_dict_free(&Opts);
   if (Header < 0)
@@ -216,20 +220,25 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
   }
   const qint64 Duration = Input->duration > 0 ? Input->duration : 0;
   TAVPacketPtr Packet(av_packet_alloc());
+  // The demuxer applies an MP4 source's edit list: its priming packets come first with negative
+  // times, and no packet reaches past the edit's end (the last one is cut to it). An ADTS source
+  // has neither, so all of it counts.
+  const qint64 Start = FImpl->NextDts;
   qint64 FirstDts = AV_NOPTS_VALUE;
-  qint64 End = FImpl->NextDts;
-  qint64 Added = 0;
+  qint64 Priming = 0;
+  qint64 End = Start;
   bool Stopped = false;
   const auto Write = [&](AVPacket *APacket) -> bool {
-    // Source time to samples; the first source keeps its own start (its priming shows as a
-    // negative start, which the writer turns into the edit list), a later one continues.
+    // Source time to samples; every source's first packet goes where the one before it ended.
     const qint64 Dts = APacket->dts != AV_NOPTS_VALUE ? APacket->dts : APacket->pts;
     const qint64 Samples = av_rescale_q(Dts, In->time_base, AVRational{1, Rate});
-    if (FirstDts == AV_NOPTS_VALUE)
-      FirstDts = FImpl->First ? 0 : Samples;
+    if (FirstDts == AV_NOPTS_VALUE) {
+      FirstDts = Samples;
+      Priming = std::max<qint64>(0, -Samples);
+    }
     const qint64 Length =
         APacket->duration > 0 ? av_rescale_q(APacket->duration, In->time_base, AVRational{1, Rate}) : 1024;
-    const qint64 At = FImpl->NextDts + Samples - FirstDts;
+    const qint64 At = Start + Samples - FirstDts;
     APacket->stream_index = 0;
     APacket->dts = APacket->pts = At;
     APacket->duration = Length;
@@ -237,9 +246,18 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
     // Skip counts and other side data of the source do not hold in the joined stream.
     av_packet_free_side_data(APacket);
     End = std::max(End, At + Length);
-    Added += At + Length > 0 ? std::min(Length, At + Length) : 0;
     av_packet_rescale_ts(APacket, AVRational{1, Rate}, FImpl->Stream->time_base);
     return av_write_frame(FImpl->Output.get(), APacket) >= 0;
+  };
+  // What the source adds to the result: its edit, from behind its priming to its end, also when
+  // it stops part way.
+  const auto Account = [&]() {
+    const qint64 Real = std::max<qint64>(0, End - (Start + Priming));
+    if (Real > 0)
+      FImpl->Edits.push_back(TM4AEdit{Start + Priming, quint64(Real)});
+    FImpl->NextDts = End;
+    if (ASamples)
+      *ASamples = Real;
   };
   while (av_read_frame(Input.get(), Packet.get()) >= 0) {
     if (Packet->stream_index != Index) {
@@ -261,9 +279,7 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
     }
     av_packet_unref(Packet.get());
     if (!Ok) {
-      if (ASamples)
-        *ASamples = Added;
-      FImpl->NextDts = End;
+      Account();
       return Fail(QStringLiteral("The joined file could not be written."));
     }
     if (AProgress && !AProgress(std::clamp(Done, 0.0, 1.0))) {
@@ -271,22 +287,25 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
       break;
     }
   }
-  FImpl->First = false;
-  FImpl->NextDts = End;
-  if (ASamples)
-    *ASamples = Added;
+  Account();
   if (Stopped)
     return Fail(QStringLiteral("stopped"));
   return true;
 }
 
 bool TAACRemuxer::Finish(QString *AError) {
-  if (!FImpl->HeaderWritten || av_write_trailer(FImpl->Output.get()) < 0) {
+  const auto Fail = [AError](const QString &AText) {
     if (AError)
-      *AError = QStringLiteral("The joined file could not be completed.");
+      *AError = AText;
     return false;
-  }
+  };
+  if (!FImpl->HeaderWritten || av_write_trailer(FImpl->Output.get()) < 0)
+    return Fail(QStringLiteral("The joined file could not be completed."));
   FImpl->HeaderWritten = false;
+  // Closed first: the edit list goes into the movie atom the writer has just put at the end.
   FImpl->Output.reset();
+  QString Why;
+  if (!TM4AEditList::Write(FImpl->Filename, FImpl->Edits, &Why))
+    return Fail(QStringLiteral("The joined file could not be completed: %1.").arg(Why));
   return true;
 }

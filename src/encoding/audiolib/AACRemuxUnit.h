@@ -16,8 +16,10 @@ struct TAACCopyFormat {
 };
 
 // Writes one MP4 (M4A, or M4B by the output's name) from the AAC packets of its sources, in
-// order: the first source's priming is the file's one edit list, the timestamps of every later
-// source continue where the one before it ended.
+// order, the timestamps of every source continuing where the one before it ended. The edit list
+// has one entry per source that leaves out its priming and what lies past its end, so a decoder
+// plays each source as long as it is; the packets before an entry still reach the decoder, so
+// the next source starts without a glitch.
 class TAACRemuxer {
 public:
   TAACRemuxer();
@@ -30,12 +32,12 @@ public:
 
   // Creates AFilename for the stream of AFirstSource.
   bool Open(const QString &AFilename, const QString &AFirstSource, QString *AError);
-  // Moves every packet of AFilename behind those written so far. ASamples gets the samples it
-  // added (the first source's priming not counted), even when it stops part way. AProgress gets
+  // Moves every packet of AFilename behind those written so far. ASamples gets the source's
+  // length in the result (its priming not counted), even when it stops part way. AProgress gets
   // the share done; returning false stops.
   bool AppendSource(const QString &AFilename, const std::function<bool(double)> &AProgress, qint64 *ASamples,
                     QString *AError);
-  // Completes the file.
+  // Completes the file and writes its edit list.
   bool Finish(QString *AError);
 
 private:
