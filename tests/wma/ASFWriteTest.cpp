@@ -244,6 +244,9 @@ TEST_F(ASFWrite, EveryValueOfANameSurvivesAChangeOfOne) {
 TEST_F(ASFWrite, UnsafeHeadersAreRefusedUnchanged) {
   const QByteArray Good = File(Basic({ExtendedContentDescription({Text(QStringLiteral("WM/Genre"), QStringLiteral("Rock"))})}));
   const QByteArray BadDescriptors = QByteArray(Good).replace(Good.indexOf(GUID(ExtendedContentDescriptionID)) + 24, 2, U16(9));
+  // File properties that end before the file size field: the header extension follows.
+  std::vector<QByteArray> ShortProperties = Basic({});
+  ShortProperties[0] = Object(FilePropertiesID, QByteArray(22, '\x11'));
   struct Case {
     const char *Name;
     QByteArray File;
@@ -256,6 +259,7 @@ TEST_F(ASFWrite, UnsafeHeadersAreRefusedUnchanged) {
       {"object count beyond the objects", QByteArray(Good).replace(24, 4, U32(9)), "damaged"},
       {"header size beyond the file", QByteArray(Good).replace(16, 8, U64(1ULL << 33)), "damaged"},
       {"descriptors cut short", BadDescriptors, "damaged"},
+      {"file properties cut short", File(ShortProperties), "file properties object of the ASF header is damaged"},
       {"not ASF", QByteArray(4000, 'x'), "not an ASF file"},
   };
   for (const Case &C : Cases) {

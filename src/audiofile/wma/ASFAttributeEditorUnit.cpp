@@ -193,6 +193,10 @@ QString TASFAttributeEditor::CheckRewritable() const {
       return QStringLiteral("the file carries a digital signature that a change of its attributes would break");
     if (!TASFGUIDs::IsKnownHeaderObject(O.ID))
       return QStringLiteral("the ASF header holds an object this program does not know (%1)").arg(TASFGUIDs::ToText(O.ID));
+    // The new file size goes into the file properties: in a shorter object its place would be
+    // the next object's bytes.
+    if (O.ID == TASFGUIDs::FileProperties && O.Size < FilePropertiesMinimumSize)
+      return QStringLiteral("the file properties object of the ASF header is damaged");
   }
   for (const TASFObjectEntry &O : FHeader.ExtensionObjects())
     if (!TASFGUIDs::IsKnownExtensionObject(O.ID))
@@ -302,7 +306,8 @@ QByteArray TASFAttributeEditor::BuildHeader(QString *AError) const {
     } else if (int(I) == FHeader.ExtensionIndex() && ExtensionChanged) {
       Emit(BuildExtension(Objects[I], true));
     } else {
-      if (Objects[I].ID == TASFGUIDs::FileProperties && FileProperties < 0)
+      if (Objects[I].ID == TASFGUIDs::FileProperties && FileProperties < 0 &&
+          Objects[I].Size >= FilePropertiesMinimumSize)
         FileProperties = TASFHeader::HeaderObjectSize + Body.size();
       Emit(FHeader.Whole(Objects[I]).toByteArray());
     }
@@ -316,7 +321,7 @@ QByteArray TASFAttributeEditor::BuildHeader(QString *AError) const {
   Out.append(char(FHeader.Frame().Reserved1));
   Out.append(char(FHeader.Frame().Reserved2));
   Out += Body;
-  if (FileProperties >= 0 && FileProperties + FilePropertiesMinimumSize <= Out.size()) {
+  if (FileProperties >= 0) {
     const quint32 Flags = qFromLittleEndian<quint32>(Out.constData() + FileProperties + FilePropertiesFlagsOffset);
     if (!(Flags & 1)) {
       const quint64 NewSize = quint64(FHeader.StreamSize()) - FHeader.DeclaredSize() + quint64(Out.size());
