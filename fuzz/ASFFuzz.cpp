@@ -7,8 +7,10 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <tuple>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
   QByteArray Data(reinterpret_cast<const char *>(AData), qsizetype(ASize));
@@ -42,8 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
   const auto Records = Editor.Records();
   // The input chooses what goes and what comes.
   const quint8 Choice = ASize > 0 ? AData[ASize - 1] : 0;
-  if (!Records.empty())
-    Editor.Remove(Records[Choice % Records.size()].Name());
+  if (!Records.empty()) {
+    const QString Name = Records[Choice % Records.size()].Name();
+    const auto Named = Editor.RecordsNamed(Name);
+    Editor.Remove(Name);
+    // As the tag writer does when one of several values of a name changes: the others come
+    // back, each preferring the object it came from.
+    if (Choice & 8)
+      for (size_t I = 1; I < Named.size(); ++I)
+        Editor.Add(Named[I], Named[I].Kind);
+  }
   Editor.Add(TASFAttributeRecord::Make(TASFObjectKind::okContentDescription, QStringLiteral("Title"), TASFValueType::Unicode,
                                        TASFValues::EncodeUnicode(QStringLiteral("t"))));
   Editor.Add(TASFAttributeRecord::Make(TASFObjectKind::okMetadata, QStringLiteral("Author"), TASFValueType::Unicode,
@@ -62,8 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
   if (!Again.LoadFromBytes(NewHeader, Header.StreamSize() - qint64(Header.DeclaredSize()) + NewHeader.size()) ||
       !Again.Intact())
     std::abort();
-  const auto Written = TASFAttributeEditor(Again).Records();
-  if (Written.size() != Editor.Records().size())
+  // Every record reads back as the editor holds it; only the order may differ, as the content
+  // description keeps its fields in a fixed order.
+  auto Written = TASFAttributeEditor(Again).Records();
+  auto Held = Editor.Records();
+  if (Written.size() != Held.size())
+    std::abort();
+  const auto Order = [](const TASFAttributeRecord &A, const TASFAttributeRecord &B) {
+    return std::tie(A.Kind, A.NameBytes, A.Type, A.Stream, A.Language, A.Value) <
+           std::tie(B.Kind, B.NameBytes, B.Type, B.Stream, B.Language, B.Value);
+  };
+  std::sort(Written.begin(), Written.end(), Order);
+  std::sort(Held.begin(), Held.end(), Order);
+  if (Written != Held)
+    std::abort();
+  // And a header this program wrote can be written again.
+  if (TASFAttributeEditor(Again).BuildHeader(nullptr).isEmpty())
     std::abort();
   return 0;
 }

@@ -401,3 +401,49 @@ TEST_F(ASFWrite, FullAndReadOnlyVolumesLeaveTheOriginal) {
     EXPECT_TRUE(Others(Dir, {QStringLiteral("song.wma")}).isEmpty());
   }
 }
+
+// Values of a name taken out and put back one by one, as a write of one changed value does:
+// the header built reads back with every value as the editor held it, wherever it went.
+TEST(ASFAttributeEditor, ValuesPutBackReadBackAsHeld) {
+  struct Case {
+    const char *Name;
+    std::vector<TDescriptor> Descriptors;
+  };
+  const Case Cases[] = {
+      {"second value in the content description", {Text(QStringLiteral("Title"), QStringLiteral("a")), Text(QStringLiteral("Title"), QStringLiteral("b"))}},
+      {"empty value, which the content description cannot hold", {Text(QStringLiteral("Title"), QStringLiteral("a")), {QStringLiteral("Title"), 0, {}}}},
+      {"name the content description would spell otherwise", {Text(QStringLiteral("title"), QStringLiteral("a")), Text(QStringLiteral("title"), QStringLiteral("b"))}},
+  };
+  // Sorted, as the content description keeps its fields in a fixed order.
+  const auto Sorted = [](const std::vector<TASFAttributeRecord> &ARecords) {
+    QStringList L;
+    for (const TASFAttributeRecord &R : ARecords)
+      L << QStringLiteral("kind %1, name %2, type %3, stream %4, language %5, value %6")
+               .arg(int(R.Kind))
+               .arg(QString::fromLatin1(R.NameBytes.toHex()))
+               .arg(R.Type)
+               .arg(R.Stream)
+               .arg(R.Language)
+               .arg(QString::fromLatin1(R.Value.toHex()));
+    L.sort();
+    return L;
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QByteArray Bytes = File(Basic({ExtendedContentDescription(C.Descriptors)}));
+    TASFHeader Header;
+    ASSERT_TRUE(Header.LoadFromBytes(Bytes, Bytes.size()));
+    TASFAttributeEditor Editor(Header);
+    const auto Named = Editor.RecordsNamed(QStringLiteral("Title"));
+    ASSERT_EQ(Named.size(), 2u);
+    Editor.Remove(QStringLiteral("Title"));
+    for (const TASFAttributeRecord &R : Named)
+      Editor.Add(R, R.Kind);
+    QString Error;
+    const QByteArray NewHeader = Editor.BuildHeader(&Error);
+    ASSERT_FALSE(NewHeader.isEmpty()) << Error.toStdString();
+    TASFHeader Again;
+    ASSERT_TRUE(Again.LoadFromBytes(NewHeader, NewHeader.size() + Bytes.size() - qsizetype(Header.DeclaredSize())));
+    EXPECT_EQ(Sorted(TASFAttributeEditor(Again).Records()), Sorted(Editor.Records()));
+  }
+}

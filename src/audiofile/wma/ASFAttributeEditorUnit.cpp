@@ -107,8 +107,12 @@ bool TASFAttributeEditor::CanHold(const TObject &AObject, const TASFAttributeRec
   const qsizetype Size = TASFValues::ValueForKind(ARecord.Type, ARecord.Value, AObject.Kind).size();
   switch (AObject.Kind) {
   case TASFObjectKind::okContentDescription: {
+    // The content description stores no names, and a length of 0 means an absent field: only a
+    // record that reads back the same goes there.
     const int Field = TASFValues::ContentDescriptionIndex(Name);
-    if (Field < 0 || ARecord.Type != TASFValueType::Unicode || ARecord.Stream != 0 || ARecord.Language != 0 ||
+    if (Field < 0 ||
+        ARecord.NameBytes != TASFValues::EncodeUnicode(TASFValues::ContentDescriptionNames()[size_t(Field)]) ||
+        ARecord.Type != TASFValueType::Unicode || ARecord.Stream != 0 || ARecord.Language != 0 || Size == 0 ||
         Size > 0xFFFF)
       return false;
     for (const TASFAttributeRecord &R : AObject.Records)
