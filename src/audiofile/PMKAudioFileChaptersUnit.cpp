@@ -10,7 +10,7 @@
 
 namespace {
 
-TPMKAudioFileFileTypes TypeOf(const QString &AFilename) { return TPMKContainerRegistry::ForFilename(AFilename).Type; }
+TPMKChapterForm FormOf(const QString &AFilename) { return TPMKContainerRegistry::ForFilename(AFilename).Chapters; }
 
 bool Fail(QString *AError, const QString &AText) {
   if (AError)
@@ -18,8 +18,8 @@ bool Fail(QString *AError, const QString &AText) {
   return false;
 }
 
-// The file's own ID3v2 tag with the new chapter frames, put in by the MPEG writer.
-bool WriteMPEG(const QString &AFilename, const TPMKChapterList &AChapters, QString *AError) {
+// The file's own ID3v2 tag with the new chapter frames, put in by its writer.
+bool WriteID3v2(const QString &AFilename, const TPMKChapterList &AChapters, QString *AError) {
   try {
     QTemporaryFile Cache(QDir::tempPath() + QStringLiteral("/splicewell-XXXXXX.ID32"));
     if (!Cache.open())
@@ -42,35 +42,33 @@ bool WriteMPEG(const QString &AFilename, const TPMKChapterList &AChapters, QStri
 
 } // namespace
 
-bool TPMKAudioFileChapters::CanCarry(const QString &AFilename) {
-  const TPMKAudioFileFileTypes T = TypeOf(AFilename);
-  return T == TPMKAudioFileFileTypes::aftMPEG || T == TPMKAudioFileFileTypes::aftM4A;
-}
+bool TPMKAudioFileChapters::CanCarry(const QString &AFilename) { return FormOf(AFilename) != TPMKChapterForm::None; }
 
 TPMKChapterList TPMKAudioFileChapters::Read(const QString &AFilename) {
   try {
-    switch (TypeOf(AFilename)) {
-    case TPMKAudioFileFileTypes::aftMPEG: {
+    switch (FormOf(AFilename)) {
+    case TPMKChapterForm::ID3v2Frames: {
       TPMKAudioFile File;
       return File.LoadFromFile(AFilename) ? File.ID3v2Tag()->Chapters() : TPMKChapterList();
     }
-    case TPMKAudioFileFileTypes::aftM4A:
+    case TPMKChapterForm::MP4Atoms:
       return TM4AChapters::Read(AFilename);
-    default:
-      return {};
+    case TPMKChapterForm::None:
+      break;
     }
   } catch (const std::exception &) {
-    return {};
   }
+  return {};
 }
 
 bool TPMKAudioFileChapters::Write(const QString &AFilename, const TPMKChapterList &AChapters, QString *AError) {
-  switch (TypeOf(AFilename)) {
-  case TPMKAudioFileFileTypes::aftMPEG:
-    return WriteMPEG(AFilename, AChapters, AError);
-  case TPMKAudioFileFileTypes::aftM4A:
+  switch (FormOf(AFilename)) {
+  case TPMKChapterForm::ID3v2Frames:
+    return WriteID3v2(AFilename, AChapters, AError);
+  case TPMKChapterForm::MP4Atoms:
     return TM4AChapters::Write(AFilename, AChapters, AError);
-  default:
-    return Fail(AError, QStringLiteral("This type of file carries no chapters"));
+  case TPMKChapterForm::None:
+    break;
   }
+  return Fail(AError, QStringLiteral("This type of file carries no chapters"));
 }

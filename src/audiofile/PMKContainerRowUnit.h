@@ -40,6 +40,10 @@ enum class TPMKAudioFileFileTypes : quint8 {
   aftWavePack
 };
 
+// How a container carries chapters: not at all, as frames of its ID3v2 tag, or as MPEG-4 atoms
+// (a chapter list and a chapter track).
+enum class TPMKChapterForm : quint8 { None, ID3v2Frames, MP4Atoms };
+
 // Which tags a file holds, or which a container may hold (one flag per tag format; WMA, M4A
 // and WAV also stand for the container's stream being there).
 struct TContainedTags {
@@ -152,6 +156,7 @@ struct TPMKContainerRow {
   // Runs once the tags around the audio are read, on a file class that found its stream (the
   // bitrates that count the audio alone); null: nothing to do.
   void (*AfterTagsAround)(TPMKAbstractFile &AFile, const TPMKTagSet &ATags) = nullptr;
+  TPMKChapterForm Chapters = TPMKChapterForm::None;
 
   // Upper-case extension without the full stop, e.g. "MP3".
   bool HasExtension(const QString &AExtension) const;

@@ -352,9 +352,15 @@ void TEncodeThread::ExecuteFrameCopy() {
   FOutcome.Channels = Format.Channels;
   const int Spf = Format.SamplesPerFrame;
 
+  const qint64 Silence =
+      FEncodeParams.InsertSilenceBetweenTracks > 0
+          ? qint64(std::llround(double(FEncodeParams.InsertSilenceBetweenTracks) * Format.SampleRate))
+          : 0;
   // First every source is walked, so that the frames a join leaves out are known before
-  // anything is written.
+  // anything is written; the seams between them are made on a second thread meanwhile and
+  // while the frames are copied.
   std::vector<TMP3CopySource> Scans(size_t(FFileList->Count()));
+  TMP3SeamQueue SeamQueue(Format, Silence);
   std::vector<int> Joinable;
   for (int I = 0; I < FFileList->Count(); ++I) {
     WaitWhilePaused();
@@ -375,6 +381,7 @@ void TEncodeThread::ExecuteFrameCopy() {
     }
     FOutcome.Sources[size_t(I)].ExpectedFrames = qint64(Scans[size_t(I)].Frames.size()) * Spf;
     Joinable.push_back(I);
+    SeamQueue.Add(FSourceFile, &Scans[size_t(I)]);
   }
 
   FJoinedFilename =
@@ -384,10 +391,6 @@ void TEncodeThread::ExecuteFrameCopy() {
     EncoderFailed(QStringLiteral("The joined file could not be written: ") + Error);
     return;
   }
-  const qint64 Silence =
-      FEncodeParams.InsertSilenceBetweenTracks > 0
-          ? qint64(std::llround(double(FEncodeParams.InsertSilenceBetweenTracks) * Format.SampleRate))
-          : 0;
   // Where each source's audio starts and ends in the joined stream (samples from its first
   // audio frame), and where its first frame would start.
   struct TPlace {
@@ -397,14 +400,9 @@ void TEncodeThread::ExecuteFrameCopy() {
   std::vector<int> Joined; // sources whose frames are in the stream, in order
   int FirstFrame = 0;      // of the source being copied: the frames before it went into a seam
   qint64 Offset = 0;
-  // The seams are made on a second thread while the frames are copied.
-  std::vector<const TMP3CopySource *> Order;
   QStringList Files;
-  for (const int I : Joinable) {
-    Order.push_back(&Scans[size_t(I)]);
+  for (const int I : Joinable)
     Files << FFileList->Filename(I);
-  }
-  TMP3SeamQueue SeamQueue(Format, Files, Order, Silence);
   for (size_t K = 0; K < Joinable.size() && !FTerminated && !FEncoderBroken; ++K) {
     const int I = Joinable[K];
     const TMP3CopySource &Scan = Scans[size_t(I)];

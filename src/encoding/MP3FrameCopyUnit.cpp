@@ -12,8 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
-#include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -590,45 +591,69 @@ TMP3Seam TMP3SeamMaker::Make(const TMP3CopyFormat &AFormat, const QString &AFile
 // TMP3SeamQueue
 
 struct TMP3SeamQueue::TImpl {
-  std::vector<std::promise<TMP3Seam>> Promises;
-  std::vector<std::future<TMP3Seam>> Futures;
-  std::atomic<bool> Stop{false};
+  TMP3CopyFormat Format;
+  qint64 Silence = 0;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<std::pair<QString, const TMP3CopySource *>> Sources;
+  std::vector<TMP3Seam> Seams;
+  bool Stop = false;
   std::thread Worker;
-};
 
-TMP3SeamQueue::TMP3SeamQueue(const TMP3CopyFormat &AFormat, const QStringList &AFiles,
-                             const std::vector<const TMP3CopySource *> &ASources, qint64 ASilence)
-    : FImpl(std::make_unique<TImpl>()) {
-  const size_t Count = ASources.empty() ? 0 : ASources.size() - 1;
-  FImpl->Promises.resize(Count);
-  for (std::promise<TMP3Seam> &P : FImpl->Promises)
-    FImpl->Futures.push_back(P.get_future());
-  if (Count == 0)
-    return;
-  FImpl->Worker = std::thread([Impl = FImpl.get(), AFormat, AFiles, ASources, ASilence, Count] {
+  void Run() {
     // One encoder for every seam (layer III only: the others have no gaps to close).
     std::unique_ptr<TMP3SeamEncoder> Encoder;
-    if (AFormat.Header.LayerID == 1)
-      Encoder = std::make_unique<TMP3SeamEncoder>(AFormat.SampleRate, AFormat.Channels,
-                                                  TMP3SeamMaker::EncodeBitrate(AFormat));
+    if (Format.Header.LayerID == 1)
+      Encoder =
+          std::make_unique<TMP3SeamEncoder>(Format.SampleRate, Format.Channels, TMP3SeamMaker::EncodeBitrate(Format));
     int FirstA = 0;
-    for (size_t K = 0; K < Count && !Impl->Stop; ++K) {
-      TMP3Seam Seam = TMP3SeamMaker::Make(AFormat, AFiles[qsizetype(K)], *ASources[K], FirstA, 0,
-                                          AFiles[qsizetype(K + 1)], *ASources[K + 1], ASilence, Encoder.get());
+    for (size_t K = 0;; ++K) {
+      std::pair<QString, const TMP3CopySource *> A, B;
+      {
+        std::unique_lock<std::mutex> L(Lock);
+        Changed.wait(L, [&] { return Stop || Sources.size() > K + 1; });
+        if (Stop)
+          return;
+        A = Sources[K];
+        B = Sources[K + 1];
+      }
+      TMP3Seam Seam =
+          TMP3SeamMaker::Make(Format, A.first, *A.second, FirstA, 0, B.first, *B.second, Silence, Encoder.get());
       FirstA = Seam.FirstB;
-      Impl->Promises[K].set_value(std::move(Seam));
+      std::lock_guard<std::mutex> L(Lock);
+      Seams.push_back(std::move(Seam));
+      Changed.notify_all();
     }
-  });
+  }
+};
+
+TMP3SeamQueue::TMP3SeamQueue(const TMP3CopyFormat &AFormat, qint64 ASilence) : FImpl(std::make_unique<TImpl>()) {
+  FImpl->Format = AFormat;
+  FImpl->Silence = ASilence;
+  FImpl->Worker = std::thread([Impl = FImpl.get()] { Impl->Run(); });
 }
 
 TMP3SeamQueue::~TMP3SeamQueue() {
-  FImpl->Stop = true;
-  if (FImpl->Worker.joinable())
-    FImpl->Worker.join();
+  {
+    std::lock_guard<std::mutex> L(FImpl->Lock);
+    FImpl->Stop = true;
+  }
+  FImpl->Changed.notify_all();
+  FImpl->Worker.join();
+}
+
+void TMP3SeamQueue::Add(const QString &AFile, const TMP3CopySource *ASource) {
+  std::lock_guard<std::mutex> L(FImpl->Lock);
+  FImpl->Sources.emplace_back(AFile, ASource);
+  FImpl->Changed.notify_all();
 }
 
 TMP3Seam TMP3SeamQueue::Take(size_t AIndex) {
-  return AIndex < FImpl->Futures.size() && FImpl->Futures[AIndex].valid() ? FImpl->Futures[AIndex].get() : TMP3Seam{};
+  std::unique_lock<std::mutex> L(FImpl->Lock);
+  if (AIndex + 1 >= FImpl->Sources.size())
+    return {};
+  FImpl->Changed.wait(L, [&] { return FImpl->Seams.size() > AIndex; });
+  return FImpl->Seams[AIndex];
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -114,17 +114,18 @@ public:
   static bool Pack(std::vector<QByteArray> &AFrames, const QByteArray &ATail);
 };
 
-// Makes the seams of a join in order, on a thread of its own, while the frames are copied.
+// Makes the seams of a join in order, on a thread of its own, as the sources are walked and
+// while the frames are copied.
 class TMP3SeamQueue {
 public:
-  // ASources[K] is in AFiles[K]; each stays valid and unchanged while the queue lives.
-  TMP3SeamQueue(const TMP3CopyFormat &AFormat, const QStringList &AFiles,
-                const std::vector<const TMP3CopySource *> &ASources, qint64 ASilence);
+  TMP3SeamQueue(const TMP3CopyFormat &AFormat, qint64 ASilence);
   ~TMP3SeamQueue();
   TMP3SeamQueue(const TMP3SeamQueue &) = delete;
   TMP3SeamQueue &operator=(const TMP3SeamQueue &) = delete;
-  // The seam between source AIndex and the next, as if AIndex's first frame started the
-  // stream; waits until it is made.
+  // The next source of the join; it stays valid and unchanged while the queue lives.
+  void Add(const QString &AFile, const TMP3CopySource *ASource);
+  // The seam between source AIndex (in the order added) and the next, as if AIndex's first
+  // frame started the stream; waits until it is made.
   TMP3Seam Take(size_t AIndex);
 
 private:

@@ -162,4 +162,5 @@ const TPMKContainerRow M4AContainer{
     .DateOrder = TPMKTagOrders::M4A,
     .Writer = &Writer,
     .WriterWhenAPEv2Asked = nullptr,
+    .Chapters = TPMKChapterForm::MP4Atoms,
 };

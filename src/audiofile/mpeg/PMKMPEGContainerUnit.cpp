@@ -49,4 +49,5 @@ const TPMKContainerRow MPEGContainer{
     .DateOrder = TPMKTagOrders::ID3v2ThenAPEv2,
     .Writer = &Writer,
     .WriterWhenAPEv2Asked = &APEv2TagWriterForMPEG,
+    .Chapters = TPMKChapterForm::ID3v2Frames,
 };
