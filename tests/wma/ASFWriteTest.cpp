@@ -410,9 +410,12 @@ TEST(ASFAttributeEditor, ValuesPutBackReadBackAsHeld) {
     std::vector<TDescriptor> Descriptors;
   };
   const Case Cases[] = {
-      {"second value in the content description", {Text(QStringLiteral("Title"), QStringLiteral("a")), Text(QStringLiteral("Title"), QStringLiteral("b"))}},
-      {"empty value, which the content description cannot hold", {Text(QStringLiteral("Title"), QStringLiteral("a")), {QStringLiteral("Title"), 0, {}}}},
-      {"name the content description would spell otherwise", {Text(QStringLiteral("title"), QStringLiteral("a")), Text(QStringLiteral("title"), QStringLiteral("b"))}},
+      {"second value in the content description",
+       {Text(QStringLiteral("Title"), QStringLiteral("a")), Text(QStringLiteral("Title"), QStringLiteral("b"))}},
+      {"empty value, which the content description cannot hold",
+       {Text(QStringLiteral("Title"), QStringLiteral("a")), {QStringLiteral("Title"), 0, {}}}},
+      {"name the content description would spell otherwise",
+       {Text(QStringLiteral("title"), QStringLiteral("a")), Text(QStringLiteral("title"), QStringLiteral("b"))}},
   };
   // Sorted, as the content description keeps its fields in a fixed order.
   const auto Sorted = [](const std::vector<TASFAttributeRecord> &ARecords) {
