@@ -115,6 +115,17 @@ void TEncodeThread::DoProgress() {
     FThreadMethod();
 }
 
+bool TEncodeThread::CopyProgress(double ADone) {
+  WaitWhilePaused();
+  FPercent = quint8(std::clamp(std::nearbyint(ADone * 100.0), 0.0, 100.0));
+  if (FPercent != FReportedPercent && (!FReportClock.isValid() || FReportClock.elapsed() >= 40)) {
+    FReportedPercent = FPercent;
+    FReportClock.start();
+    DoProgress();
+  }
+  return !FTerminated.load();
+}
+
 void TEncodeThread::AddToLog(const QString &AText) {
   FLog.append(AText);
   if (TSWGlobal *G = TSWGlobal::Instance())
@@ -413,20 +424,13 @@ void TEncodeThread::ExecuteFrameCopy() {
     FLength = FormatSeconds(double(Count) * Spf / Format.SampleRate);
     const bool Last = K + 1 == Joinable.size();
     const QString NextFile = Last ? QString() : Files[qsizetype(K + 1)];
-    int LastPercent = -1;
     const auto Copy = [&](int AFrom, int ATo) {
       return Writer.AppendSource(
           FSourceFile, Scan, AFrom, ATo,
           [&](double ADone) {
-            WaitWhilePaused();
             const double Done = (AFrom + ADone * (ATo - AFrom) - FirstFrame) / std::max(1, Count - FirstFrame);
-            FPercent = quint8(std::clamp(std::nearbyint(Done * 100.0), 0.0, 100.0));
             FCurrentPosition = FormatSeconds(Done * double(Count) * Spf / Format.SampleRate);
-            if (FPercent != LastPercent) {
-              LastPercent = FPercent;
-              DoProgress();
-            }
-            return !FTerminated.load();
+            return CopyProgress(Done);
           },
           &Error);
     };
@@ -576,19 +580,10 @@ void TEncodeThread::ExecuteAACCopy() {
       }
       Opened = true;
     }
-    int LastPercent = -1;
     qint64 Samples = 0;
     const bool Copied = Remuxer.AppendSource(
         FSourceFile,
-        [&](double ADone) {
-          WaitWhilePaused();
-          FPercent = quint8(std::clamp(std::nearbyint(ADone * 100.0), 0.0, 100.0));
-          if (FPercent != LastPercent) {
-            LastPercent = FPercent;
-            DoProgress();
-          }
-          return !FTerminated.load();
-        },
+        [&](double ADone) { return CopyProgress(ADone); },
         &Samples, &Error);
     Result.Frames = Samples;
     Result.ExpectedFrames = Samples;

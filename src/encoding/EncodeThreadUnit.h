@@ -4,6 +4,7 @@
 #include "EncoderUnitTypesUnit.h"
 #include "ToolFileListUnit.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -127,6 +128,10 @@ private:
   void ExecuteAACCopy();
   void WaitWhilePaused();
   void DoProgress();
+  // A copy join's progress, ADone of the current source: reported when the percentage moves,
+  // at most every 40 ms (each report waits until the window or the command line has shown it);
+  // false once the join is cancelled.
+  bool CopyProgress(double ADone);
   void EncodeFile();
   bool StartEncoder();
   void AddErrorItem(const QString &AMessage);
@@ -160,6 +165,8 @@ private:
   QString FCurrentPosition;
   TThreadMethod FThreadMethod;
   quint8 FPercent = 0;
+  int FReportedPercent = -1; // what CopyProgress last reported
+  QElapsedTimer FReportClock;
   int FCurrentFile = 0;
   TEncoderOperation FEncoderOperation = TEncoderOperation::eoUndefined;
   QStringList FLog;

@@ -259,6 +259,7 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
     if (ASamples)
       *ASamples = Real;
   };
+  qint64 Packets = 0;
   while (av_read_frame(Input.get(), Packet.get()) >= 0) {
     if (Packet->stream_index != Index) {
       av_packet_unref(Packet.get());
@@ -282,7 +283,8 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
       Account();
       return Fail(QStringLiteral("The joined file could not be written."));
     }
-    if (AProgress && !AProgress(std::clamp(Done, 0.0, 1.0))) {
+    // Every 64 packets (about 1.5 s of audio) is often enough for a progress bar and a pause.
+    if (AProgress && ++Packets % 64 == 0 && !AProgress(std::clamp(Done, 0.0, 1.0))) {
       Stopped = true;
       break;
     }
