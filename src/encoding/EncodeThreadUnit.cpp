@@ -582,9 +582,7 @@ void TEncodeThread::ExecuteAACCopy() {
     }
     qint64 Samples = 0;
     const bool Copied = Remuxer.AppendSource(
-        FSourceFile,
-        [&](double ADone) { return CopyProgress(ADone); },
-        &Samples, &Error);
+        FSourceFile, [&](double ADone) { return CopyProgress(ADone); }, &Samples, &Error);
     Result.Frames = Samples;
     Result.ExpectedFrames = Samples;
     if (FTerminated)

@@ -259,6 +259,66 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
     if (ASamples)
       *ASamples = Real;
   };
+  // An MP4 source's samples but the last are read from its index in long runs, far faster than
+  // one packet at a time; the last goes through the demuxer, which cuts it to the edit's end.
+  if (!Filter) {
+    const int Count = avformat_index_get_entries_count(In);
+    const auto Entry = [In](int AIndex) { return avformat_index_get_entry(In, AIndex); };
+    TAVPacketPtr Sample(av_packet_alloc());
+    QByteArray Run;
+    int I = 0;
+    while (Sample && I + 1 < Count) {
+      // Samples that follow each other in the file, up to a megabyte.
+      const AVIndexEntry *First = Entry(I);
+      int J = I;
+      qint64 Bytes = 0;
+      while (J + 1 < Count) {
+        const AVIndexEntry *E = Entry(J);
+        const AVIndexEntry *Next = Entry(J + 1);
+        if (!E || !Next || E->size <= 0 || E->pos != First->pos + Bytes || Next->timestamp <= E->timestamp ||
+            (J > I && Bytes + E->size > (1 << 20)))
+          break;
+        Bytes += E->size;
+        ++J;
+      }
+      if (J == I)
+        break;
+      Run.resize(Bytes);
+      auto *Data = reinterpret_cast<uint8_t *>(Run.data());
+      if (avio_seek(Input->pb, First->pos, SEEK_SET) < 0 || avio_read(Input->pb, Data, int(Bytes)) != Bytes) {
+        Account();
+        return Fail(QStringLiteral("it could not be read"));
+      }
+      for (qint64 At = 0; I < J; ++I) {
+        const AVIndexEntry *E = Entry(I);
+        Sample->data = Data + At;
+        Sample->size = E->size;
+        Sample->stream_index = Index;
+        Sample->dts = Sample->pts = E->timestamp;
+        Sample->duration = Entry(I + 1)->timestamp - E->timestamp;
+        Sample->flags = ((E->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0) |
+                        ((E->flags & AVINDEX_DISCARD_FRAME) ? AV_PKT_FLAG_DISCARD : 0);
+        At += E->size;
+        if (!Write(Sample.get())) {
+          Sample->data = nullptr;
+          Account();
+          return Fail(QStringLiteral("The joined file could not be written."));
+        }
+      }
+      Sample->data = nullptr;
+      Sample->size = 0;
+      const double Done = Count > 0 ? double(I) / Count : 0.0;
+      if (AProgress && !AProgress(Done)) {
+        Account();
+        return Fail(QStringLiteral("stopped"));
+      }
+    }
+    // The demuxer goes on from the first sample not copied.
+    if (I > 0 && av_seek_frame(Input.get(), Index, Entry(I)->timestamp, AVSEEK_FLAG_ANY) < 0) {
+      Account();
+      return Fail(QStringLiteral("it could not be read"));
+    }
+  }
   qint64 Packets = 0;
   while (av_read_frame(Input.get(), Packet.get()) >= 0) {
     if (Packet->stream_index != Index) {
