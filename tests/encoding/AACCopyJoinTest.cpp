@@ -148,10 +148,18 @@ TEST_F(AACCopyJoin, EverySourcePlaysAsLongAsAloneAndJoinsTheNextWithoutAGlitch) 
 }
 
 TEST_F(AACCopyJoin, TheEditListSurvivesATagWrite) {
-  // An ADTS source first: the writer's movie has no edit list of its own to replace.
-  ASSERT_EQ(Join({S("--format"), S("m4a-copy"), S("-o"), S("x.m4a"), S("b.aac"), S("c.m4a"), S("a.m4a")}).Exit, 0);
+  // An ADTS source first: the writer's movie has no edit list of its own to replace. And a
+  // fragmented MP4 source, whose samples the demuxer learns fragment by fragment (the ones in its
+  // index are read in runs, the rest packet by packet).
+  const TRun Frag =
+      RunTool(S("ffmpeg"),
+              {S("-nostdin"), S("-v"), S("error"), S("-i"), S("c.m4a"), S("-c"), S("copy"), S("-movflags"),
+               S("frag_keyframe+empty_moov+default_base_moof"), S("-frag_duration"), S("200000"), S("f.m4a")},
+              Work.path());
+  ASSERT_EQ(Frag.Exit, 0) << Frag.Err.toStdString();
+  ASSERT_EQ(Join({S("--format"), S("m4a-copy"), S("-o"), S("x.m4a"), S("b.aac"), S("f.m4a"), S("a.m4a")}).Exit, 0);
   const QByteArray Before = Decode(P("x.m4a"));
-  EXPECT_EQ(Before.size() / 4, Samples(P("b.aac")) + Samples(P("c.m4a")) + Samples(P("a.m4a")));
+  EXPECT_EQ(Before.size() / 4, Samples(P("b.aac")) + Samples(P("f.m4a")) + Samples(P("a.m4a")));
   const TRun Tag = Cli({S("tag"), S("x.m4a"), S("--title"), S("A title long enough to make the tag grow")});
   ASSERT_EQ(Tag.Exit, 0) << Tag.Err.toStdString();
   EXPECT_EQ(Probe(P("x.m4a"), S("format_tags=title")), QStringList{S("A title long enough to make the tag grow")});
