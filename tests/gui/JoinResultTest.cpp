@@ -1,5 +1,5 @@
-#include "FilePropertiesFormUnit.h"
 #include "AudioLibraryUnit.h"
+#include "FilePropertiesFormUnit.h"
 #include "GuiTestSupport.h"
 #include "JoinListModelUnit.h"
 #include "MPEGAnalyzeFormUnit.h"
@@ -49,8 +49,8 @@ protected:
     const QString Mp3 = FHome.filePath(AName + S(".mp3"));
     EXPECT_TRUE(WriteTestWave(Wave, 1.0));
     QProcess Lame;
-    Lame.start(S("lame"), {S("--quiet"), S("-b"), S("128"), S("--id3v2-only"), S("--tt"), ATitle, S("--ta"), AArtist,
-                           Wave, Mp3});
+    Lame.start(S("lame"),
+               {S("--quiet"), S("-b"), S("128"), S("--id3v2-only"), S("--tt"), ATitle, S("--ta"), AArtist, Wave, Mp3});
     EXPECT_TRUE(Lame.waitForFinished(60000) && Lame.exitCode() == 0);
     return Mp3;
   }
@@ -76,12 +76,31 @@ protected:
     AForm.JoinAction->trigger();
     return Summary;
   }
-  QStringList TagCaches() const {
-    return QDir(FHome.filePath(S("tmp"))).entryList({S("*.ID3*")}, QDir::Files);
-  }
+  QStringList TagCaches() const { return QDir(FHome.filePath(S("tmp"))).entryList({S("*.ID3*")}, QDir::Files); }
 
   TSPWMainForm::THooks FSaved;
 };
+
+TEST_F(JoinResult, AJoinWithoutReEncodingSaysAtOnceWhichSourceDoesNotQualify) {
+  TSPWMainForm Form;
+  Form.show();
+  Form.AddFile(TaggedMP3(S("one"), S("First Song"), S("Artist One")));
+  const QString Wave = FHome.filePath(S("two.wav"));
+  ASSERT_TRUE(WriteTestWave(Wave, 1.0));
+  Form.AddFile(Wave);
+  const int Copy = Form.EncodeToComboBox->findText(S("MP3 (no re-encoding)"));
+  ASSERT_GE(Copy, 0);
+  Form.EncodeToComboBox->setCurrentIndex(Copy);
+  // Said in the output panel and on the choice itself, before anything is joined.
+  EXPECT_TRUE(Form.ActiveEncoderSettingsLabel->text().contains(S("two.wav is not MPEG audio")))
+      << Form.ActiveEncoderSettingsLabel->text().toStdString();
+  EXPECT_TRUE(Form.EncodeToComboBox->itemData(Copy, Qt::ToolTipRole).toString().contains(S("two.wav")));
+  // The list changes: checked again once it rests.
+  Form.Model->RemoveRows({1});
+  Form.AddFile(TaggedMP3(S("three"), S("Third Song"), S("Artist Three")));
+  QTRY_VERIFY_WITH_TIMEOUT(!Form.ActiveEncoderSettingsLabel->text().contains(S("cannot be joined")), 5000);
+  EXPECT_EQ(Form.EncodeToComboBox->itemData(Copy, Qt::ToolTipRole).toString(), QString());
+}
 
 TEST_F(JoinResult, JoinedMP3CarriesTheTypedTagsAndPassesTheAnalysis) {
   TSPWMainForm Form;
@@ -193,8 +212,8 @@ TEST_F(JoinResult, SummaryNamesLeftOutSourcesAndUnwrittenTags) {
   EXPECT_FALSE(Form.ConvertSourcesCheckBox->isChecked());
   EXPECT_EQ(Joined, SWFormat(Misc(36), {2, 4}));
   EXPECT_TRUE(ProblemsShown);
-  EXPECT_EQ(Problems, Sources[1] + S(": left out: another sample rate (48000 Hz; the result has 44100 Hz)\n") + Missing +
-                          S(": not readable: The file could not be opened."));
+  EXPECT_EQ(Problems, Sources[1] + S(": left out: another sample rate (48000 Hz; the result has 44100 Hz)\n") +
+                          Missing + S(": not readable: The file could not be opened."));
   EXPECT_TRUE(TagsShown);
   EXPECT_TRUE(Tags.startsWith(S("The tags were not written: Error writing file (") + Result +
                               S("): not enough free disc space; nothing was written")))
@@ -250,7 +269,7 @@ TEST_F(JoinResult, NoResultShowsAnErrorBoxNamingTheCause) {
     Form.AddFile(FHome.filePath(S(Name)));
   }
   Form.EncodeToComboBox->setCurrentIndex(9); // WMA
-  Form.EncoderSettings().WMA.Channels = 6; // as an older options file may hold
+  Form.EncoderSettings().WMA.Channels = 6;   // as an older options file may hold
   const QString Result = FHome.filePath(S("joined.wma"));
   QString Text;
   AnswerMessageBox(QMessageBox::Ok, &Text);

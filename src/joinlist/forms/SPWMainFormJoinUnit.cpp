@@ -2,7 +2,6 @@
 // window, and the finishing steps.
 #include "SPWMainFormUnit.h"
 
-
 #include "EncodeThreadUnit.h"
 #include "JoinListModelUnit.h"
 #include "PMKClassHelperUnit.h"
@@ -13,9 +12,9 @@
 #include "TranscodeProgressFormUnit.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -56,11 +55,7 @@ void TSPWMainForm::JoinActionExecute() {
   // Copying frames needs sources of one stream format: say which one is not, before asking
   // for a name.
   if (TEncodingHelpers::IsStreamCopy(FEncodeMode)) {
-    QStringList Names;
-    for (const TJoinListRow &R : Model->Rows())
-      Names << R.FileName;
-    const int Silence = Global() ? Global()->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0) : 0;
-    if (const QString Why = TEncodeThread::CheckStreamCopy(FEncodeMode, Names, Silence); !Why.isEmpty()) {
+    if (const QString Why = StreamCopyProblem(); !Why.isEmpty()) {
       MessageBox(QMessageBox::Critical, QStringLiteral("The sources cannot be joined without re-encoding: ") + Why);
       return;
     }
@@ -71,10 +66,9 @@ void TSPWMainForm::JoinActionExecute() {
   FResultFilename.clear();
 
   const QString Ext = TEncodingHelpers::GetFileExtByType(FEncodeMode);
-  const QString Filter =
-      QStringLiteral("%1 %2 (*%3)").arg(TEncodingHelpers::DisplayName(FEncodeMode), Misc(14), Ext);
-  FResultFilename = FHooks.GetSaveFileName ? FHooks.GetSaveFileName(this, QStringLiteral("joined") + Ext, Filter, Ext)
-                                           : QString();
+  const QString Filter = QStringLiteral("%1 %2 (*%3)").arg(TEncodingHelpers::DisplayName(FEncodeMode), Misc(14), Ext);
+  FResultFilename =
+      FHooks.GetSaveFileName ? FHooks.GetSaveFileName(this, QStringLiteral("joined") + Ext, Filter, Ext) : QString();
   if (FResultFilename.trimmed().isEmpty()) {
     MessageBox(QMessageBox::Critical, Misc(34));
     return;
@@ -105,8 +99,8 @@ void TSPWMainForm::JoinActionExecute() {
   }
   const int Silence = Global() ? Global()->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0) : 0;
   const QString Encoders = Global() ? Global()->GetEncoderPaths() : QString();
-  TEncodeParams Params = TEncodingHelpers::FillJoinParams(FSettings, FEncodeMode, FResultFilename,
-                                                          std::max(0, Silence), Encoders, FFileList.get());
+  TEncodeParams Params = TEncodingHelpers::FillJoinParams(FSettings, FEncodeMode, FResultFilename, std::max(0, Silence),
+                                                          Encoders, FFileList.get());
   Params.ConvertSources = ConvertSourcesCheckBox->isChecked();
   RunJoin(Params);
 }
@@ -195,7 +189,8 @@ void TSPWMainForm::JoinProgress() {
     P->ProgressBar1->setValue(Current);
     P->Label4->setText(Misc(8));
     break;
-  default: break;
+  default:
+    break;
   }
 }
 

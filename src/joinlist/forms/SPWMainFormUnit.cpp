@@ -47,9 +47,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -159,7 +159,8 @@ void TSPWMainForm::CreateActions() {
   AnalyseAction = Make("AnalyseAction", "Analyse", ThemeIcon("system-search", QStyle::SP_FileDialogContentsView, this));
   PropertiesAction =
       Make("PropertiesAction", "Properties...", ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView, this));
-  OptionsAction = Make("OptionsAction", "Options...", ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView, this));
+  OptionsAction =
+      Make("OptionsAction", "Options...", ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView, this));
   WebsiteAction = Make("WebsiteAction", "Website", ThemeIcon("internet-web-browser", QStyle::SP_DriveNetIcon, this));
   JoinAction = Make("JoinAction", "Join files...", ThemeIcon("media-record", QStyle::SP_MediaPlay, this));
   EncoderOptionsAction = Make("EncoderOptionsAction", "Encoder options...");
@@ -174,7 +175,8 @@ void TSPWMainForm::CreateActions() {
   QuitAction = Make("QuitAction", "Quit", ThemeIcon("application-exit", QStyle::SP_DialogCloseButton, this));
   UndoSortAction = Make("UndoSortAction", "Undo Sort", ThemeIcon("edit-undo", QStyle::SP_ArrowBack, this));
   ManualAction = Make("ManualAction", "Manual", ThemeIcon("help-contents", QStyle::SP_DialogHelpButton, this));
-  AboutAction = Make("AboutAction", "About Splicewell", ThemeIcon("help-about", QStyle::SP_MessageBoxInformation, this));
+  AboutAction =
+      Make("AboutAction", "About Splicewell", ThemeIcon("help-about", QStyle::SP_MessageBoxInformation, this));
 
   AddFilesAction->setShortcut(QKeySequence::Open);
   SelectAllAction->setShortcut(QKeySequence::SelectAll);
@@ -369,6 +371,20 @@ void TSPWMainForm::CreateControls() {
     UpdateListSummary();
   });
   connect(Model, &TJoinListModel::RowsMovedByUser, this, &TSPWMainForm::UpdateActions);
+  // A join without re-encoding says at once whether the listed sources allow it.
+  FStreamCopyCheck = new QTimer(this);
+  FStreamCopyCheck->setSingleShot(true);
+  FStreamCopyCheck->setInterval(250);
+  connect(FStreamCopyCheck, &QTimer::timeout, this, &TSPWMainForm::UpdateOutputFormat);
+  const auto ListChanged = [this] {
+    if (TEncodingHelpers::IsStreamCopy(ActiveEncoderMode()))
+      FStreamCopyCheck->start();
+  };
+  connect(Model, &QAbstractItemModel::rowsInserted, this, ListChanged);
+  connect(Model, &QAbstractItemModel::rowsRemoved, this, ListChanged);
+  connect(Model, &QAbstractItemModel::modelReset, this, ListChanged);
+  connect(Model, &QAbstractItemModel::layoutChanged, this, ListChanged);
+  connect(Model, &TJoinListModel::RowsMovedByUser, this, ListChanged);
   connect(Model, &TJoinListModel::SortStateChanged, this, &TSPWMainForm::UpdateActions);
   connect(VST, &QAbstractItemView::doubleClicked, this, [this] {
     if (PropertiesAction->isEnabled())
@@ -640,7 +656,7 @@ void TSPWMainForm::DeleteLeftoverTempFiles() {
 }
 
 QMessageBox::StandardButton TSPWMainForm::MessageBox(QMessageBox::Icon AIcon, const QString &AText,
-                                                    QMessageBox::StandardButtons AButtons) {
+                                                     QMessageBox::StandardButtons AButtons) {
   QMessageBox Box(AIcon, QStringLiteral("Splicewell"), AText, AButtons, this);
   Box.setObjectName(QStringLiteral("SWMessageBox"));
   if (AButtons & QMessageBox::No)
@@ -655,7 +671,26 @@ void TSPWMainForm::UpdateOutputFormat() {
       TAnalyserSettings::FromGlobal().Analysable(QStringLiteral("x") + TEncodingHelpers::GetFileExtByType(Mode)) !=
       TAnalysable::anOtherFormat);
   EncoderOptionsAction->setEnabled(Mode != TEncoderMode::emToWAVE && Mode != TEncoderMode::emUnknown);
-  ActiveEncoderSettingsLabel->setText(TEncodingHelpers::SettingsToText(Mode, FSettings));
+  QString Text = TEncodingHelpers::SettingsToText(Mode, FSettings);
+  // Every source is opened for the check: a very long list is checked when Join is pressed.
+  if (TEncodingHelpers::IsStreamCopy(Mode) && Model->Count() <= 500) {
+    const QString Problem = StreamCopyProblem();
+    if (!Problem.isEmpty())
+      Text += QStringLiteral("\nThe sources cannot be joined without re-encoding: ") + Problem;
+    EncodeToComboBox->setItemData(EncodeToComboBox->currentIndex(), Problem, Qt::ToolTipRole);
+  }
+  ActiveEncoderSettingsLabel->setText(Text);
+}
+
+QString TSPWMainForm::StreamCopyProblem() const {
+  const TEncoderMode Mode = ActiveEncoderMode();
+  if (!TEncodingHelpers::IsStreamCopy(Mode) || Model->Count() == 0)
+    return {};
+  QStringList Names;
+  for (const TJoinListRow &R : Model->Rows())
+    Names << R.FileName;
+  const int Silence = Global() ? Global()->Reg().GetInteger(QStringLiteral("InsertSilenceSeconds"), 0) : 0;
+  return TEncodeThread::CheckStreamCopy(Mode, Names, Silence);
 }
 
 void TSPWMainForm::UpdateListSummary() {
@@ -877,16 +912,35 @@ void TSPWMainForm::AboutActionExecute() {
 
 void TSPWMainForm::EncoderOptionsActionExecute() {
   switch (const TEncoderMode Mode = ActiveEncoderMode()) {
-  case TEncoderMode::emToMP3: TMP3SettingsForm::MP3Settings(FSettings.MP3, false, this); break;
-  case TEncoderMode::emToFLAC: TFLACSettingsForm::FLACSettings(FSettings.FLAC, false, this); break;
-  case TEncoderMode::emToOgg: TOggSettingsForm::OggSettings(FSettings.Ogg, false, this); break;
-  case TEncoderMode::emToMPC: TMPCSettingsForm::MPCSettings(FSettings.MPC, this); break;
-  case TEncoderMode::emToWAVPack: TWAVPackSettingsForm::WavPackSettings(FSettings.WAVPack, false, this); break;
-  case TEncoderMode::emToWMA: TWMASettingsForm::WMASettings(FSettings.WMA, this); break;
-  case TEncoderMode::emToAAC: TAACSettingsForm::AACSettings(FSettings.AAC, Mode, this); break;
-  case TEncoderMode::emToMP4: TAACSettingsForm::AACSettings(FSettings.MP4, Mode, this); break;
-  case TEncoderMode::emToM4A: TAACSettingsForm::AACSettings(FSettings.M4A, Mode, this); break;
-  default: break;
+  case TEncoderMode::emToMP3:
+    TMP3SettingsForm::MP3Settings(FSettings.MP3, false, this);
+    break;
+  case TEncoderMode::emToFLAC:
+    TFLACSettingsForm::FLACSettings(FSettings.FLAC, false, this);
+    break;
+  case TEncoderMode::emToOgg:
+    TOggSettingsForm::OggSettings(FSettings.Ogg, false, this);
+    break;
+  case TEncoderMode::emToMPC:
+    TMPCSettingsForm::MPCSettings(FSettings.MPC, this);
+    break;
+  case TEncoderMode::emToWAVPack:
+    TWAVPackSettingsForm::WavPackSettings(FSettings.WAVPack, false, this);
+    break;
+  case TEncoderMode::emToWMA:
+    TWMASettingsForm::WMASettings(FSettings.WMA, this);
+    break;
+  case TEncoderMode::emToAAC:
+    TAACSettingsForm::AACSettings(FSettings.AAC, Mode, this);
+    break;
+  case TEncoderMode::emToMP4:
+    TAACSettingsForm::AACSettings(FSettings.MP4, Mode, this);
+    break;
+  case TEncoderMode::emToM4A:
+    TAACSettingsForm::AACSettings(FSettings.M4A, Mode, this);
+    break;
+  default:
+    break;
   }
   UpdateOutputFormat();
 }
@@ -913,7 +967,8 @@ void TSPWMainForm::closeEvent(QCloseEvent *AEvent) {
   // A logout or kill does not wait for an answer: the settings are saved without asking. With
   // an empty list there is nothing to lose.
   if (!FClosing && Model->Count() > 0 && !(Global() && Global()->NeedsRestart()) &&
-      !TSWApplication::TerminationRequested() && MessageBox(QMessageBox::Question, Misc(13), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+      !TSWApplication::TerminationRequested() &&
+      MessageBox(QMessageBox::Question, Misc(13), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
     AEvent->ignore();
     return;
   }
@@ -933,7 +988,8 @@ void TSPWMainForm::showEvent(QShowEvent *AEvent) {
 bool TSPWMainForm::eventFilter(QObject *AWatched, QEvent *AEvent) {
   if (AEvent->type() == QEvent::FocusOut) {
     if (auto *Edit = qobject_cast<QLineEdit *>(AWatched)) {
-      const QString Text = TCWSimpleCapitalizer::FromSettings().DoCapitalize(Edit->text(), CapitalizeCheckBox->isChecked());
+      const QString Text =
+          TCWSimpleCapitalizer::FromSettings().DoCapitalize(Edit->text(), CapitalizeCheckBox->isChecked());
       if (Text != Edit->text())
         Edit->setText(Text);
     }

@@ -99,6 +99,9 @@ public:
   void UpdateListSummary();
   void UpdateActions();
   void UpdateOutputFormat();
+  // For a join without re-encoding: whether the listed sources qualify, or which one does not
+  // and why (empty when they do, or when another format is chosen).
+  QString StreamCopyProblem() const;
   TEncoderMode ActiveEncoderMode() const;
   TSPWTagInformation TagInformation() const;
   const TEncoderSettings &EncoderSettings() const { return FSettings; }
@@ -190,6 +193,9 @@ private:
 
   THooks &FHooks;
   TEncoderSettings FSettings;
+  // The list changed while a copy format is chosen: its sources are checked again once it
+  // rests (a list that is loading changes often).
+  class QTimer *FStreamCopyCheck = nullptr;
   bool FBASSInited = false;
   bool FMinimized = false;
   int FInsertNode = -1;
