@@ -71,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
   (void)TM4ATagWriter::Rewrite(
       Source, Dest,
       [](TM4ATag &AExisting) {
-        AExisting.SetContentByKey("\xA9" "nam", QStringLiteral("fuzz"));
+        AExisting.SetContentByKey("\xA9"
+                                  "nam",
+                                  QStringLiteral("fuzz"));
         return AExisting.SaveToBytes();
       },
       &Error);
@@ -90,5 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
   Edited.open(QIODevice::ReadWrite);
   qint64 NewSize = 0;
   (void)TM4AEditList::Rewrite(Edited, {{1024, 88200}, {90000, 0x1'0000'0000ull}}, NewSize, &Error);
+  // And read back, as a join reads a source's.
+  std::vector<TM4AEdit> Edits;
+  Edited.seek(0);
+  (void)TM4AEditList::Read(Edited, Edits);
+  Source.seek(0);
+  (void)TM4AEditList::Read(Source, Edits);
   return 0;
 }

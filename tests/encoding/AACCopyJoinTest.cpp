@@ -166,6 +166,22 @@ TEST_F(AACCopyJoin, TheEditListSurvivesATagWrite) {
   EXPECT_TRUE(Decode(P("x.m4a")) == Before);
 }
 
+TEST_F(AACCopyJoin, AJoinedBookJoinsAgainAndPlaysAsItDidAlone) {
+  // A book made by a join carries an edit per part and a chapter track: its samples are taken as
+  // they are and its own edits carried over, so it plays in the new join as it plays alone.
+  ASSERT_EQ(Join({S("--format"), S("m4a-copy"), S("--chapters"), S("-o"), S("ab.m4b"), S("a.m4a"), S("b.aac")}).Exit,
+            0);
+  const TRun R = Join({S("--format"), S("m4a-copy"), S("--chapters"), S("-o"), S("abc.m4b"), S("ab.m4b"), S("c.m4a")});
+  ASSERT_EQ(R.Exit, 0) << R.Err.toStdString() << R.Out.toStdString();
+  QString Errors;
+  const QByteArray Joined = Decode(P("abc.m4b"), &Errors);
+  EXPECT_EQ(Errors, QString());
+  const QByteArray Alone = Decode(P("ab.m4b")) + Decode(P("c.m4a"));
+  EXPECT_EQ(Joined.size(), Alone.size());
+  EXPECT_LE(LargestDifference(Joined, Alone, 0, Alone.size() / 4), 64);
+  EXPECT_EQ(Probe(P("abc.m4b"), S("chapter=start_time")).size(), 3);
+}
+
 TEST_F(AACCopyJoin, SourcesThatDoNotQualifyAreNamed) {
   struct TCase {
     QStringList Args;

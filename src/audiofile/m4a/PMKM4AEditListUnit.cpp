@@ -48,6 +48,43 @@ bool SetDuration(QByteArray &ABody, int AMiddle, quint64 AValue) {
 
 } // namespace
 
+bool TM4AEditList::Read(QIODevice &AFile, std::vector<TM4AEdit> &AEdits) {
+  AEdits.clear();
+  TM4AFile File;
+  TM4ANode Movie;
+  if (!M4AMovieTree::ReadMovie(AFile, File, Movie, nullptr) || File.Damaged())
+    return false;
+  TM4ANode *Track = M4AMovieTree::SoundTrack(Movie);
+  TM4ANode *MovieHeader = Child(Movie, "mvhd");
+  TM4ANode *List = Track ? M4AMovieTree::Path(*Track, {"edts", "elst"}) : nullptr;
+  if (!Track || !MovieHeader || !List)
+    return false;
+  const quint64 MovieScale = M4AMovieTree::VersionedField(MovieHeader->Body, 12, 20, 4);
+  const quint64 MediaScale = M4AMovieTree::MediaTimeScale(*Track);
+  const QByteArray &Body = List->Body;
+  if (MovieScale == 0 || MediaScale == 0 || Body.size() < 8 || Get(Body, 0, 1) > 1)
+    return false;
+  const int Width = Get(Body, 0, 1) == 1 ? 8 : 4;
+  const qsizetype EntrySize = 2 * Width + 4;
+  const quint64 Count = Get(Body, 4, 4);
+  if (Count > quint64((Body.size() - 8) / EntrySize))
+    return false;
+  for (quint64 I = 0; I < Count; ++I) {
+    const qsizetype At = 8 + qsizetype(I) * EntrySize;
+    const quint64 Duration = Get(Body, At, Width);
+    const quint64 Raw = Get(Body, At + Width, Width);
+    const qint64 MediaTime = Width == 4 ? qint64(qint32(quint32(Raw))) : qint64(Raw);
+    if (MediaTime < 0)
+      continue;
+    // A zero duration is written for "the rest of the media" (fragmented files).
+    const quint64 Scaled = Duration == 0 || Duration > (1ull << 48)
+                               ? ~quint64(0)
+                               : quint64(static_cast<unsigned __int128>(Duration) * MediaScale / MovieScale);
+    AEdits.push_back(TM4AEdit{MediaTime, Scaled});
+  }
+  return true;
+}
+
 bool TM4AEditList::Rewrite(QIODevice &AFile, const std::vector<TM4AEdit> &AEdits, qint64 &ANewSize, QString *AError) {
   ANewSize = AFile.size();
   // Bounds that keep every sum far from overflowing.

@@ -22,6 +22,10 @@ public:
   // Gives the sound track AEdits as its edit list and the movie and the track the sum of their
   // durations. False with the reason when the file was left as it was.
   [[nodiscard]] static bool Write(const QString &AFilename, const std::vector<TM4AEdit> &AEdits, QString *AError);
+  // The edit list of AFile's first sound track, in its media's time scale; an entry that runs
+  // to the end of the media gets the largest Duration. Empty edits (nothing of the track shown)
+  // are left out. False when the track has no edit list or the file cannot be read.
+  [[nodiscard]] static bool Read(QIODevice &AFile, std::vector<TM4AEdit> &AEdits);
   // The rewrite itself on AFile (open for reading and writing); ANewSize gets the file's new
   // size, which the caller cuts the file to.
   [[nodiscard]] static bool Rewrite(QIODevice &AFile, const std::vector<TM4AEdit> &AEdits, qint64 &ANewSize,

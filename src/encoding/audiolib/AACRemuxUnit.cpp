@@ -4,6 +4,7 @@
 #include "AudioLibraryInternal.h"
 #include "PMKM4AEditListUnit.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -29,12 +30,15 @@ struct TAVFormatOutputFree {
 };
 using TAVFormatOutputPtr = std::unique_ptr<AVFormatContext, TAVFormatOutputFree>;
 
-// The containers AAC sources come in: MP4 family and ADTS.
-TAVFormatInputPtr OpenSource(const QString &AFilename, int &AStream) {
+// The containers AAC sources come in: MP4 family and ADTS. ARawSamples: an MP4 file's samples
+// as its sample table holds them, its edit list not applied (the join carries it over itself).
+TAVFormatInputPtr OpenSource(const QString &AFilename, int &AStream, bool ARawSamples = false) {
   QuietLibraryLog();
   AVDictionary *Opts = nullptr;
   av_dict_set(&Opts, "format_whitelist", "mov,mp4,m4a,aac", 0);
   av_dict_set(&Opts, "protocol_whitelist", "file", 0);
+  if (ARawSamples)
+    av_dict_set(&Opts, "ignore_editlist", "1", 0);
   AVFormatContext *Ctx = nullptr;
   const int Res = avformat_open_input(&Ctx, AVFileUrl(AFilename).constData(), nullptr, &Opts);
   av_dict_free(&Opts);
@@ -202,11 +206,18 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
   if (!FImpl->HeaderWritten)
     return Fail(QStringLiteral("The joined file could not be written."));
   int Index = -1;
-  const TAVFormatInputPtr Input = OpenSource(AFilename, Index);
+  const TAVFormatInputPtr Input = OpenSource(AFilename, Index, true);
   if (!Input)
     return Fail(QStringLiteral("not AAC audio"));
   AVStream *In = Input->streams[Index];
   const int Rate = FImpl->Stream->codecpar->sample_rate;
+  // What of an MP4 source plays: its own edit list (a joined book has an entry per part).
+  std::vector<TM4AEdit> OwnEdits;
+  if (!IsADTS(Input.get())) {
+    QFile File(AFilename);
+    if (File.open(QIODevice::ReadOnly) && !TM4AEditList::Read(File, OwnEdits))
+      OwnEdits.clear();
+  }
   // ADTS frame headers go; the packets are the raw frames MP4 keeps.
   TBSFPtr Filter;
   if (IsADTS(Input.get())) {
@@ -220,9 +231,8 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
   }
   const qint64 Duration = Input->duration > 0 ? Input->duration : 0;
   TAVPacketPtr Packet(av_packet_alloc());
-  // The demuxer applies an MP4 source's edit list: its priming packets come first with negative
-  // times, and no packet reaches past the edit's end (the last one is cut to it). An ADTS source
-  // has neither, so all of it counts.
+  // Every sample of the source goes into the media, in order, from where the one before ended;
+  // what of it plays is said by the edit list.
   const qint64 Start = FImpl->NextDts;
   qint64 FirstDts = AV_NOPTS_VALUE;
   qint64 Priming = 0;
@@ -249,18 +259,29 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
     av_packet_rescale_ts(APacket, AVRational{1, Rate}, FImpl->Stream->time_base);
     return av_write_frame(FImpl->Output.get(), APacket) >= 0;
   };
-  // What the source adds to the result: its edit, from behind its priming to its end, also when
-  // it stops part way.
+  // What the source adds to the result: the stretches of its media its own edit list plays (its
+  // priming left out, a joined book's parts each), or all of it without one (ADTS), where its
+  // media landed; also when it stops part way.
   const auto Account = [&]() {
-    const qint64 Real = std::max<qint64>(0, End - (Start + Priming));
-    if (Real > 0)
-      FImpl->Edits.push_back(TM4AEdit{Start + Priming, quint64(Real)});
+    qint64 Real = 0;
+    const auto Play = [&](qint64 AFrom, quint64 ALength) {
+      const qint64 From = Start + AFrom;
+      if (AFrom < 0 || From >= End)
+        return;
+      const qint64 Length = qint64(std::min<quint64>(ALength, quint64(End - From)));
+      FImpl->Edits.push_back(TM4AEdit{From, quint64(Length)});
+      Real += Length;
+    };
+    if (OwnEdits.empty())
+      Play(Priming, ~quint64(0));
+    for (const TM4AEdit &E : OwnEdits)
+      Play(E.MediaTime, E.Duration);
     FImpl->NextDts = End;
     if (ASamples)
       *ASamples = Real;
   };
   // An MP4 source's samples but the last are read from its index in long runs, far faster than
-  // one packet at a time; the last goes through the demuxer, which cuts it to the edit's end.
+  // one packet at a time; the last goes through the demuxer, which knows its duration.
   if (!Filter) {
     const int Count = avformat_index_get_entries_count(In);
     const auto Entry = [In](int AIndex) { return avformat_index_get_entry(In, AIndex); };
