@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+
 namespace {
 
 using TMPEG = TPMKAudioFileMPEGFile;
@@ -715,8 +717,16 @@ bool TMP3FrameWriter::Open(const QString &AFilename, QString *AError) {
 }
 
 bool TMP3FrameWriter::Write(const char *AData, qint64 ASize, QString *AError) {
-  if (FFile.write(AData, ASize) == ASize)
+  if (FFile.write(AData, ASize) == ASize) {
+    // The result is put on disk before it gets its name: its pages start on their way every few
+    // megabytes, so that the sync at the end waits for little.
+    FWritten += ASize;
+    if (FWritten - FStarted >= (4 << 20) && FFile.flush()) {
+      ::sync_file_range(FFile.handle(), FStarted, FWritten - FStarted, SYNC_FILE_RANGE_WRITE);
+      FStarted = FWritten;
+    }
     return true;
+  }
   if (AError)
     *AError = QStringLiteral("The joined file could not be written: %1").arg(FFile.errorString());
   return false;

@@ -175,5 +175,6 @@ private:
   quint16 FMusicCrc = 0;
   int FFirstBitrateIndex = -1;
   bool FConstantBitrate = true;
-  QByteArray FBuffer; // for the frames on their way from a source
+  QByteArray FBuffer;                // for the frames on their way from a source
+  qint64 FWritten = 0, FStarted = 0; // bytes written, and those sent on their way to the disk
 };
