@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fcntl.h>
+
 extern "C" {
 #include <libavcodec/bsf.h>
 #include <libavutil/channel_layout.h>
@@ -88,6 +90,19 @@ struct TAACRemuxer::TImpl {
   // One edit per source: its audio without its priming and past its end.
   std::vector<TM4AEdit> Edits;
   QString Filename;
+  // The result is put on disk before it gets its name: its pages start on their way as it
+  // grows, so that the sync at the end waits for little.
+  QFile Pages;
+  qint64 Started = 0;
+  void SendPages() {
+    AVIOContext *Pb = Output ? Output->pb : nullptr;
+    if (!Pb || !Pages.isOpen() || avio_tell(Pb) - Started < (4 << 20))
+      return;
+    avio_flush(Pb);
+    const qint64 Now = avio_tell(Pb);
+    ::sync_file_range(Pages.handle(), Started, Now - Started, SYNC_FILE_RANGE_WRITE);
+    Started = Now;
+  }
 };
 
 TAACRemuxer::TAACRemuxer() : FImpl(std::make_unique<TImpl>()) {}
@@ -180,6 +195,8 @@ bool TAACRemuxer::Open(const QString &AFilename, const QString &AFirstSource, QS
   FImpl->Stream = St;
   if (avio_open(&Ctx->pb, AVFileUrl(AFilename).constData(), AVIO_FLAG_WRITE) < 0)
     return Fail(QStringLiteral("The joined file could not be created."));
+  FImpl->Pages.setFileName(AFilename);
+  (void)FImpl->Pages.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   // An audiobook says so in its file type. The movie counts in samples, so the edit list
   // written at the end holds every source's length exactly.
   AVDictionary *Opts = nullptr;
@@ -328,6 +345,7 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
       }
       Sample->data = nullptr;
       Sample->size = 0;
+      FImpl->SendPages();
       const double Done = Count > 0 ? double(I) / Count : 0.0;
       if (AProgress && !AProgress(Done)) {
         Account();
@@ -364,6 +382,8 @@ bool TAACRemuxer::AppendSource(const QString &AFilename, const std::function<boo
       Account();
       return Fail(QStringLiteral("The joined file could not be written."));
     }
+    if (Packets % 256 == 0)
+      FImpl->SendPages();
     // Every 64 packets (about 1.5 s of audio) is often enough for a progress bar and a pause.
     if (AProgress && ++Packets % 64 == 0 && !AProgress(std::clamp(Done, 0.0, 1.0))) {
       Stopped = true;
