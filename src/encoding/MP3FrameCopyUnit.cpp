@@ -17,8 +17,6 @@
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
-
 namespace {
 
 using TMPEG = TPMKAudioFileMPEGFile;
@@ -721,10 +719,8 @@ bool TMP3FrameWriter::Write(const char *AData, qint64 ASize, QString *AError) {
     // The result is put on disk before it gets its name: its pages start on their way every few
     // megabytes, so that the sync at the end waits for little.
     FWritten += ASize;
-    if (FWritten - FStarted >= (4 << 20) && FFile.flush()) {
-      ::sync_file_range(FFile.handle(), FStarted, FWritten - FStarted, SYNC_FILE_RANGE_WRITE);
-      FStarted = FWritten;
-    }
+    if (FWriteback.Due(FWritten) && FFile.flush())
+      FWriteback.Start(FFile.handle(), FWritten);
     return true;
   }
   if (AError)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "PMKAudioFileMPEGFileUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -175,6 +176,7 @@ private:
   quint16 FMusicCrc = 0;
   int FFirstBitrateIndex = -1;
   bool FConstantBitrate = true;
-  QByteArray FBuffer;                // for the frames on their way from a source
-  qint64 FWritten = 0, FStarted = 0; // bytes written, and those sent on their way to the disk
+  QByteArray FBuffer; // for the frames on their way from a source
+  qint64 FWritten = 0;
+  TSWEarlyWriteback FWriteback;
 };

@@ -286,7 +286,8 @@ bool TSWFileChecks::CheckReplaceableTarget(const QString &AFilename, QString *AE
 }
 
 bool TSWFileChecks::SameFile(const QString &AFilename1, const QString &AFilename2) {
-  struct stat St1 {}, St2 {};
+  struct stat St1 {
+  }, St2{};
   if (::stat(Native(AFilename1).constData(), &St1) != 0 || ::stat(Native(AFilename2).constData(), &St2) != 0)
     return false;
   return St1.st_dev == St2.st_dev && St1.st_ino == St2.st_ino;
@@ -344,7 +345,8 @@ bool TSWFileLock::Acquire(const QString &AFilename, QString *AError, std::chrono
     ::close(Fd);
     if (Error != EWOULDBLOCK && Error != EINTR) {
       if (AError)
-        *AError = QStringLiteral("Cannot lock %1: %2").arg(Shown(AFilename), QString::fromLocal8Bit(std::strerror(Error)));
+        *AError =
+            QStringLiteral("Cannot lock %1: %2").arg(Shown(AFilename), QString::fromLocal8Bit(std::strerror(Error)));
       return false;
     }
     if (std::chrono::steady_clock::now() >= Deadline) {
@@ -415,6 +417,12 @@ bool TSWSafeReplace::Open(QString *AError) {
     return false;
   }
   return true;
+}
+
+void TSWEarlyWriteback::Start(int AFd, qint64 AWritten) {
+  if (AFd >= 0 && AWritten > FStarted)
+    ::sync_file_range(AFd, FStarted, AWritten - FStarted, SYNC_FILE_RANGE_WRITE);
+  FStarted = AWritten;
 }
 
 bool TSWSafeReplace::AdoptFile(const QString &ASource, QString *AError) {
@@ -577,8 +585,7 @@ bool TSWSafeReplace::CommitInPlace(QString *AError) {
   // Room for the growth is claimed before the first byte changes, so a full volume fails here
   // with the original intact.
   if (New.st_size > Before.st_size &&
-      ::fallocate(Out, FALLOC_FL_KEEP_SIZE, Before.st_size, New.st_size - Before.st_size) != 0 &&
-      errno != EOPNOTSUPP) {
+      ::fallocate(Out, FALLOC_FL_KEEP_SIZE, Before.st_size, New.st_size - Before.st_size) != 0 && errno != EOPNOTSUPP) {
     const QString Text = ErrorText();
     ::close(Out);
     return Fail(Text, false);

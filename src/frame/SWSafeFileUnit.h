@@ -89,13 +89,28 @@ public:
   static constexpr std::chrono::milliseconds DefaultWait{5000};
 
   // False with a message when the file cannot be opened or stays locked by another writer.
-  [[nodiscard]] bool Acquire(const QString &AFilename, QString *AError,
-                             std::chrono::milliseconds AWait = DefaultWait);
+  [[nodiscard]] bool Acquire(const QString &AFilename, QString *AError, std::chrono::milliseconds AWait = DefaultWait);
   void Release();
   bool Held() const { return !FPath.isEmpty(); }
 
 private:
   QString FPath; // resolved path the lock is registered under
+};
+
+// For a result being written that TSWSafeReplace will sync before it takes the target's name:
+// its pages are sent on their way to the disk every few megabytes as it grows, so that the sync
+// at the end waits for little.
+class TSWEarlyWriteback {
+public:
+  // Whether so much was written (AWritten bytes in all) since the last start that the writer
+  // should flush its buffer and call Start.
+  bool Due(qint64 AWritten) const { return AWritten - FStarted >= Step; }
+  // AWritten bytes of AFd are written out of the writer's buffer; starts their writes to disk.
+  void Start(int AFd, qint64 AWritten);
+
+private:
+  static constexpr qint64 Step = 4 << 20;
+  qint64 FStarted = 0;
 };
 
 // Replaces (or creates) a user's file without ever leaving a damaged or foreign file behind:

@@ -3,14 +3,13 @@
 
 #include "AudioLibraryInternal.h"
 #include "PMKM4AEditListUnit.h"
+#include "SWSafeFileUnit.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
-
-#include <fcntl.h>
 
 extern "C" {
 #include <libavcodec/bsf.h>
@@ -87,21 +86,19 @@ struct TAACRemuxer::TImpl {
   AVStream *Stream = nullptr;
   bool HeaderWritten = false;
   qint64 NextDts = 0; // in samples: where the next source's first packet goes in the media
-  // One edit per source: its audio without its priming and past its end.
+  // The result's edit list: every source's own edits (its priming and end left out), where its
+  // media went.
   std::vector<TM4AEdit> Edits;
   QString Filename;
-  // The result is put on disk before it gets its name: its pages start on their way as it
-  // grows, so that the sync at the end waits for little.
+  // Its pages go to the disk as it grows (QFile: a descriptor of its own on the result).
   QFile Pages;
-  qint64 Started = 0;
+  TSWEarlyWriteback Writeback;
   void SendPages() {
     AVIOContext *Pb = Output ? Output->pb : nullptr;
-    if (!Pb || !Pages.isOpen() || avio_tell(Pb) - Started < (4 << 20))
+    if (!Pb || !Pages.isOpen() || !Writeback.Due(avio_tell(Pb)))
       return;
     avio_flush(Pb);
-    const qint64 Now = avio_tell(Pb);
-    ::sync_file_range(Pages.handle(), Started, Now - Started, SYNC_FILE_RANGE_WRITE);
-    Started = Now;
+    Writeback.Start(Pages.handle(), avio_tell(Pb));
   }
 };
 
